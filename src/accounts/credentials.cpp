@@ -1,0 +1,62 @@
+#include "accounts/credentials.hpp"
+
+namespace railway {
+
+namespace {
+constexpr std::size_t min_password = 8;
+constexpr std::size_t max_password = secret::capacity;
+
+bool blank_char(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
+std::string read_user_name(console& con) {
+    for (;;) {
+        const std::string line = con.read_line();
+        std::size_t first = 0;
+        while (first < line.size() && blank_char(line[first])) ++first;
+        if (first < line.size()) return line.substr(first);
+    }
+}
+
+password_entry read_password(console& con, secret& typed) {
+    typed.wipe();
+    con.write("\t\tPASSWORD : ");
+    for (;;) {
+        const int key = con.read_key();
+        if (key == key_enter)
+            return typed.size() < min_password ? password_entry::too_short : password_entry::done;
+        if (key == key_backspace) {
+            if (typed.size() > 0) {
+                typed.pop_back();
+                con.write("\b \b");
+            }
+            continue;
+        }
+        // The star shows before the key is judged.
+        con.write("*");
+        if (typed.size() == max_password) return password_entry::too_long;
+        if (key == ' ') return password_entry::has_blank;
+        typed.push_back(static_cast<char>(key));
+    }
+}
+
+std::string_view password_warning(password_entry e) {
+    switch (e) {
+        case password_entry::too_short:
+            return "\n\t\tWARNING : Enter minimum of 8 characters. Retry.";
+        case password_entry::too_long: return "\n\t\tWARNING : Exceeded 16 characters. Retry.";
+        case password_entry::has_blank:
+            return "\n\t\tWARNING : Password should not contain <space>. Retry.";
+        case password_entry::done: break;
+    }
+    return {};
+}
+
+bool confirm_credentials(console& con) {
+    con.write(
+        "\n\n\t\tCONFIRM USERNAME & PASSWORD? (press Y to confirm. any other key to exit.) ");
+    const int key = con.read_key();
+    return key == 'Y' || key == 'y';
+}
+
+}  // namespace railway

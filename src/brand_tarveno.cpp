@@ -1,0 +1,8 @@
+#include "shell/brand.hpp"
+
+namespace railway {
+const brand& program_brand() {
+    static constexpr brand tarveno{"TARVENO", "\n\t\t\t3. Exit\t\t "};
+    return tarveno;
+}
+}  // namespace railway

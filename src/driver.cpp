@@ -1,0 +1,65 @@
+#include "driver.hpp"
+
+#include "accounts/account_screens.hpp"
+#include "desk.hpp"
+#include "reservations/reservation_screens.hpp"
+#include "shell/home.hpp"
+
+namespace railway {
+
+namespace {
+
+void show_start(console& con, const open_report& report) {
+    con.clear();
+    for (const std::string& note : report.notes) con.write("NOTE : " + note + "\n");
+    if (report.outcome == open_outcome::first_run) con.write("Directory created\n");
+    con.list_directory();
+}
+
+void shutdown(desk& d) {
+    const bool saved = d.store.save_all();
+    d.con.clear();
+    d.con.write("\n\t\t\t THANK YOU FOR\t");
+    if (!saved) d.con.write("\n\t\tWARNING : The train state could not be saved.\n");
+}
+
+// One screen runs to its end and names the next; the loop in run_desk keeps the call depth
+// the same however long the desk runs.
+next_screen run_screen(desk& d, const brand& b, const next_screen& s) {
+    if (s.id == screen::startup) return startup(d.con, b);
+    if (s.id == screen::login) return login(d);
+    if (s.id == screen::signup) return signup(d);
+    if (!s.user) return {screen::startup, std::nullopt};
+    const current_user& u = *s.user;
+    switch (s.id) {
+        case screen::mainmenu: return mainmenu(d.con, u);
+        case screen::newbooking: return newbooking(d, u);
+        case screen::cancelbooking: return cancelbooking(d, u);
+        case screen::check_upcoming: return check_upcoming(d, u);
+        case screen::check_waitlist: return check_waitlist(d, u);
+        default: return {screen::startup, std::nullopt};
+    }
+}
+
+}  // namespace
+
+int run_desk(console& con, file_system& fs, const brand& b, const desk_options& opt) {
+    data_store store(fs, opt.data_dir);
+    const open_report report = store.open();
+    if (report.outcome == open_outcome::locked_by_other) {
+        con.write("Another desk is using \"" + opt.data_dir + "\"; only one may run at a time.\n");
+        return 1;
+    }
+    desk d{con, store, opt.cost};
+    try {
+        show_start(con, report);
+        for (next_screen s{screen::startup, std::nullopt}; s.id != screen::shutdown;)
+            s = run_screen(d, b, s);
+    } catch (const end_of_input&) {
+        // Input has ended: nobody is left to choose Exit, so the desk ends as Exit does.
+    }
+    shutdown(d);
+    return 0;
+}
+
+}  // namespace railway

@@ -1,0 +1,20 @@
+#pragma once
+// The start sequence and the screen machine, on any console and file system.
+#include <string>
+
+#include "accounts/verifier.hpp"
+#include "shell/brand.hpp"
+#include "shell/console.hpp"
+#include "store/file_system.hpp"
+
+namespace railway {
+
+struct desk_options {
+    std::string data_dir = "./railway dbs";
+    hash_cost cost = interactive_cost();
+};
+
+// Runs until Exit or the end of input; returns the exit status.
+[[nodiscard]] int run_desk(console& con, file_system& fs, const brand& b, const desk_options& opt);
+
+}  // namespace railway

@@ -1,0 +1,17 @@
+// railway-desk: the terminal, the real file system and the data directory in the working
+// directory; everything else is the shared desk.
+#include "driver.hpp"
+#include "shell/brand.hpp"
+#include "shell/terminal_console.hpp"
+#include "store/file_system.hpp"
+
+int main() {
+    const railway::terminal_mode mode;
+    railway::posix_file_system fs;
+    int status = 0;
+    {
+        railway::terminal_console con;
+        status = railway::run_desk(con, fs, railway::program_brand(), railway::desk_options{});
+    }
+    return status;
+}

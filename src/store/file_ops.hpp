@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file reads and durable writes on a file_system. A write either reaches the disk whole
+// or leaves the old file as it was; the callers learn which.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/file_system.hpp"
+
+namespace railway {
+
+// Larger files are not ours and are treated as unreadable.
+inline constexpr std::size_t max_file_size = 64u << 20;
+
+[[nodiscard]] std::optional<std::string> read_file(file_system& fs, const std::string& path);
+
+// Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
+// rename durable.
+[[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
+                                std::string_view content);
+
+enum class create_result { created, exists, failed };
+// Creates dir/name with the content only if no such file exists; never empties one that does.
+[[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,
+                                             std::string_view name, std::string_view content);
+
+// Does the file open for reading?
+[[nodiscard]] bool cfileexists(file_system& fs, const std::string& filename);
+
+}  // namespace railway

@@ -1,0 +1,67 @@
+#pragma once
+// Every file-system call of the store goes through this interface, so that tests can make a
+// call fail or forget what was never made durable, as a full disk or a power loss would.
+// Calls return 0 (or a descriptor, or a count) on success and -errno on failure.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace railway {
+
+class file_system {
+public:
+    virtual ~file_system() = default;
+
+    [[nodiscard]] virtual int open(const std::string& path, int flags, int mode) = 0;
+    [[nodiscard]] virtual long read(int fd, std::span<char> into) = 0;
+    [[nodiscard]] virtual long write(int fd, std::span<const char> bytes) = 0;
+    [[nodiscard]] virtual int fsync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    [[nodiscard]] virtual int rename(const std::string& from, const std::string& to) = 0;
+    // A second name for a file; fails with -EEXIST rather than replace one.
+    [[nodiscard]] virtual int link(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual int remove(const std::string& path) = 0;
+    [[nodiscard]] virtual int mkdir(const std::string& path) = 0;
+    // The names in a directory, without "." and "..".
+    [[nodiscard]] virtual std::optional<std::vector<std::string>> list(const std::string& dir) = 0;
+    // An exclusive advisory lock on an open file, not waiting; released when the file closes.
+    [[nodiscard]] virtual int lock(int fd) = 0;
+};
+
+class posix_file_system final : public file_system {
+public:
+    int open(const std::string& path, int flags, int mode) override;
+    long read(int fd, std::span<char> into) override;
+    long write(int fd, std::span<const char> bytes) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& from, const std::string& to) override;
+    int remove(const std::string& path) override;
+    int mkdir(const std::string& path) override;
+    std::optional<std::vector<std::string>> list(const std::string& dir) override;
+    int lock(int fd) override;
+};
+
+// An open descriptor of a file_system, closed when it goes out of scope.
+class unique_file {
+public:
+    unique_file(file_system& fs, int fd) : fs_(&fs), fd_(fd) {}
+    unique_file(const unique_file&) = delete;
+    unique_file& operator=(const unique_file&) = delete;
+    unique_file(unique_file&& other) noexcept : fs_(other.fs_), fd_(other.fd_) { other.fd_ = -1; }
+    ~unique_file() { reset(); }
+
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+    [[nodiscard]] int get() const { return fd_; }
+    // Closes now and reports the result, for writers that must know.
+    int reset();
+
+private:
+    file_system* fs_;
+    int fd_;
+};
+
+}  // namespace railway

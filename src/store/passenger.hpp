@@ -1,0 +1,39 @@
+#pragma once
+// One booking, and its line in an account file.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace railway {
+
+inline constexpr char status_confirmed = 'c';
+inline constexpr char status_waiting = 'w';
+
+struct passenger {
+    long long PNR = 0;
+    int train_no = 0;
+    int cmpt = 0;
+    std::array<int, 2> frto{};  // origin and destination station indexes
+    char status = 0;
+    int seatno = 0;
+
+    bool operator==(const passenger&) const = default;
+};
+
+// An account file: the verifier token, then the bookings in the order they were made.
+// What follows the last readable booking is kept as it stands, so that rewriting a damaged
+// file never throws away what could not be read.
+struct account {
+    std::string token;
+    std::vector<passenger> bookings;
+    std::string unreadable;
+};
+
+// "\n%lld %d %d %d %d %d %c": PNR, train number, origin, destination, compartment, seat, status.
+[[nodiscard]] std::string booking_line(const passenger& p);
+[[nodiscard]] account parse_account(std::string_view text);
+// The token, one line per booking, then any unreadable rest that is more than white space.
+[[nodiscard]] std::string format_account(const account& a);
+
+}  // namespace railway

@@ -1,0 +1,52 @@
+#pragma once
+// The changing state of one train: seats taken in its four compartments and its waiting list.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace railway {
+
+inline constexpr int compartment_count = 4;
+inline constexpr int compartment_seats = 60;
+
+struct waitlist {
+    std::string p_user;
+    long long PNR = 0;
+
+    bool operator==(const waitlist&) const = default;
+};
+
+struct train_state {
+    // Seats taken in 1st AC, 2nd AC, 1st NON AC and 2nd NON AC (compartment codes 1 to 4).
+    int noac1 = 0, noac2 = 0, nnac1 = 0, nnac2 = 0;
+    // Longest waiting first; its length is the nw of the file.
+    std::vector<waitlist> wt;
+
+    // The counter of compartment code 1..4, or nothing for any other code.
+    [[nodiscard]] int* seats(int cmpt);
+    [[nodiscard]] const int* seats(int cmpt) const {
+        return const_cast<train_state*>(this)->seats(cmpt);
+    }
+    [[nodiscard]] int nw() const { return static_cast<int>(wt.size()); }
+    bool operator==(const train_state&) const = default;
+};
+
+// "%d %d %d %d %d\n" with the counters and nw, then "%s %lld\n" per waiting entry.
+[[nodiscard]] std::string format_train_state(const train_state& t);
+
+struct parsed_train_state {
+    train_state state;
+    // Set when the file held something that could not be taken as it stood.
+    bool damaged = false;
+};
+// Nothing when the header cannot be read or a counter is outside 0..60. Entries past the
+// end of the text, or whose name is not a user name, are left out and mark the file damaged.
+[[nodiscard]] std::optional<parsed_train_state> parse_train_state(std::string_view text);
+
+[[nodiscard]] std::string format_pnr(long long pnr);
+// Nothing unless the text is one number from 0 below the largest 64-bit value.
+[[nodiscard]] std::optional<long long> parse_pnr(std::string_view text);
+
+}  // namespace railway

@@ -1,0 +1,66 @@
+#include <climits>
+
+#include "store/field_reader.hpp"
+#include "store/train_state.hpp"
+#include "store/user_name.hpp"
+
+namespace railway {
+
+int* train_state::seats(int cmpt) {
+    switch (cmpt) {
+        case 1: return &noac1;
+        case 2: return &noac2;
+        case 3: return &nnac1;
+        case 4: return &nnac2;
+        default: return nullptr;
+    }
+}
+
+std::string format_train_state(const train_state& t) {
+    std::string text;
+    for (const int n : {t.noac1, t.noac2, t.nnac1, t.nnac2}) text += std::to_string(n) + ' ';
+    text += std::to_string(t.nw()) + '\n';
+    for (const waitlist& w : t.wt) text += w.p_user + ' ' + std::to_string(w.PNR) + '\n';
+    return text;
+}
+
+std::optional<parsed_train_state> parse_train_state(std::string_view text) {
+    field_reader in(text);
+    parsed_train_state out;
+    train_state& t = out.state;
+    for (int* counter : {&t.noac1, &t.noac2, &t.nnac1, &t.nnac2}) {
+        const auto n = in.read_int();
+        if (!n || *n < 0 || *n > compartment_seats) return std::nullopt;
+        *counter = *n;
+    }
+    const auto nw = in.read_int();
+    if (!nw) return std::nullopt;
+    if (*nw < 0) out.damaged = true;
+    // The count is trusted only as far as entries are really there.
+    for (int k = 0; k < *nw; ++k) {
+        const auto user = in.read_token();
+        const auto pnr = in.read_int64();
+        if (!user || !pnr) {
+            out.damaged = true;
+            break;
+        }
+        if (!valid_user_name(*user)) {
+            out.damaged = true;
+            continue;
+        }
+        t.wt.push_back({std::string(*user), *pnr});
+    }
+    if (!only_space(in.rest())) out.damaged = true;
+    return out;
+}
+
+std::string format_pnr(long long pnr) { return std::to_string(pnr); }
+
+std::optional<long long> parse_pnr(std::string_view text) {
+    field_reader in(text);
+    const auto pnr = in.read_int64();
+    if (!pnr || *pnr < 0 || *pnr == LLONG_MAX || !only_space(in.rest())) return std::nullopt;
+    return pnr;
+}
+
+}  // namespace railway

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "store/passenger.hpp"
+
+namespace railway {
+namespace {
+
+const passenger first{1000000000, 12684, 3, {3, 29}, 'c', 1};
+const passenger waiting{1000000001, 12674, 4, {2, 9}, 'w', 0};
+
+TEST(account_format, booking_line_is_the_stored_record) {
+    EXPECT_EQ(booking_line(first), "\n1000000000 12684 3 29 3 1 c");
+    EXPECT_EQ(booking_line(waiting), "\n1000000001 12674 2 9 4 0 w");
+    EXPECT_EQ(booking_line({-5, -1, -2, {-3, -4}, 'x', -6}), "\n-5 -1 -3 -4 -2 -6 x");
+}
+
+struct read_case {
+    const char* name;
+    std::string text;
+    std::string token;
+    std::vector<passenger> bookings;
+    std::string unreadable;
+};
+
+class account_reading : public ::testing::TestWithParam<read_case> {};
+
+TEST_P(account_reading, yields_each_record_once) {
+    const read_case& c = GetParam();
+    const account a = parse_account(c.text);
+    EXPECT_EQ(a.token, c.token);
+    EXPECT_EQ(a.bookings, c.bookings);
+    EXPECT_EQ(a.unreadable, c.unreadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, account_reading,
+    ::testing::Values(
+        read_case{"token_alone", "$tok", "$tok", {}, ""},
+        read_case{"empty_file", "", "", {}, ""},
+        read_case{"one_booking", "$tok\n1000000000 12684 3 29 3 1 c", "$tok", {first}, ""},
+        read_case{"two_bookings", "$tok\n1000000000 12684 3 29 3 1 c\n1000000001 12674 2 9 4 0 w",
+                  "$tok", {first, waiting}, ""},
+        read_case{"extra_line_break", "$tok\n1000000000 12684 3 29 3 1 c\n", "$tok", {first}, "\n"},
+        read_case{"windows_line_ends", "$tok\r\n1000000000 12684 3 29 3 1 c", "$tok", {first}, ""},
+        read_case{"truncated_last_record", "$tok\n1000000000 12684 3 29 3 1 c\n1000000001 12674 2",
+                  "$tok", {first}, "\n1000000001 12674 2"},
+        read_case{"non_number_field", "$tok\n1000000000 12684 x 29 3 1 c", "$tok", {},
+                  "\n1000000000 12684 x 29 3 1 c"},
+        read_case{"number_too_big_for_int", "$tok\n1 99999999999 3 29 3 1 c", "$tok", {},
+                  "\n1 99999999999 3 29 3 1 c"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(account_format, rewriting_keeps_the_shape_and_what_could_not_be_read) {
+    account a = parse_account("$tok\n1000000000 12684 3 29 3 1 c\n");
+    EXPECT_EQ(format_account(a), "$tok\n1000000000 12684 3 29 3 1 c")
+        << "a trailing line break is not carried over";
+    a.bookings.clear();
+    EXPECT_EQ(format_account(a), "$tok") << "cancelling the only booking leaves the token alone";
+
+    account damaged = parse_account("$tok\n1000000000 12684 3 29 3 1 c\nGARBAGE 1 2");
+    damaged.bookings.push_back(waiting);
+    EXPECT_EQ(format_account(damaged),
+              "$tok\n1000000000 12684 3 29 3 1 c\n1000000001 12674 2 9 4 0 w\nGARBAGE 1 2")
+        << "a new booking goes where a reader finds it, and nothing is thrown away";
+}
+
+}  // namespace
+}  // namespace railway

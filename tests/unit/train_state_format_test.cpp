@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "store/train_state.hpp"
+
+namespace railway {
+namespace {
+
+TEST(train_state_format, writes_header_then_entries) {
+    EXPECT_EQ(format_train_state({}), "0 0 0 0 0\n");
+    train_state t{1, 2, 3, 60, {{"alice1", 1000000004}, {"bobby22", 1000000009}}};
+    EXPECT_EQ(format_train_state(t), "1 2 3 60 2\nalice1 1000000004\nbobby22 1000000009\n");
+    const auto back = parse_train_state(format_train_state(t));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->state, t);
+    EXPECT_FALSE(back->damaged);
+}
+
+TEST(train_state_format, reads_any_white_space_between_fields) {
+    const auto t = parse_train_state("0 1\t0 0\r\n1\r\nalice1   1000000004\r\n");
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->damaged);
+    EXPECT_EQ(t->state.noac2, 1);
+    EXPECT_EQ(t->state.wt, (std::vector<waitlist>{{"alice1", 1000000004}}));
+}
+
+struct damaged_case {
+    const char* name;
+    std::string text;
+    bool readable;
+    std::vector<waitlist> entries;
+};
+
+class damaged_train_file : public ::testing::TestWithParam<damaged_case> {};
+
+TEST_P(damaged_train_file, is_bounded_and_flagged) {
+    const damaged_case& c = GetParam();
+    const auto t = parse_train_state(c.text);
+    ASSERT_EQ(t.has_value(), c.readable);
+    if (!t) return;
+    EXPECT_TRUE(t->damaged);
+    EXPECT_EQ(t->state.wt, c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, damaged_train_file,
+    ::testing::Values(
+        damaged_case{"empty", "", false, {}},
+        damaged_case{"negative_counter", "-1 0 0 0 0\n", false, {}},
+        damaged_case{"counter_past_capacity", "61 0 0 0 0\n", false, {}},
+        damaged_case{"huge_counter", "0 0 99999999999 0 0\n", false, {}},
+        damaged_case{"binary", std::string("\x01\xff\x00\x7f", 4), false, {}},
+        damaged_case{"negative_nw", "0 0 0 0 -3\n", true, {}},
+        damaged_case{"fewer_entries_than_nw", "0 0 0 0 2\nalice1 7\n", true, {{"alice1", 7}}},
+        damaged_case{"huge_nw", "0 0 0 0 2147483647\nalice1 7\n", true, {{"alice1", 7}}},
+        damaged_case{"long_name", "0 0 0 0 2\n" + std::string(300, 'a') + " 7\nbobby22 8\n", true,
+                     {{"bobby22", 8}}},
+        damaged_case{"name_with_path", "0 0 0 0 1\n../../etc 7\n", true, {}},
+        damaged_case{"more_entries_than_nw", "0 0 0 0 1\nalice1 7\nbobby22 8\n", true,
+                     {{"alice1", 7}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(pnr_format, is_one_number_without_line_end) {
+    EXPECT_EQ(format_pnr(1000000000), "1000000000");
+    EXPECT_EQ(parse_pnr("1000000000"), 1000000000);
+    EXPECT_EQ(parse_pnr("1000000007\r\n"), 1000000007);
+    for (const char* bad : {"", "x", "-1", "12 13", "9223372036854775807", "99999999999999999999"})
+        EXPECT_FALSE(parse_pnr(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace railway

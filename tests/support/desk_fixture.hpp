@@ -8,6 +8,7 @@
 #include "shell/scripted_console.hpp"
 #include "store/data_store.hpp"
 #include "store/file_system.hpp"
+#include "support/faulty_file_system.hpp"
 #include "support/temp_dir.hpp"
 
 namespace railway::testing {
@@ -29,7 +30,7 @@ protected:
     [[nodiscard]] std::string pnr_text() const;
 
     temp_dir dir;
-    posix_file_system fs;
+    faulty_file_system fs;
     std::unique_ptr<data_store> store;
     scripted_console con;
     std::unique_ptr<desk> d;

@@ -95,7 +95,9 @@ void restore_handlers(const std::array<struct sigaction, 3>& previous) {
     }
 }
 
-bool is_printable(unsigned char byte) { return byte >= 0x20 && byte < 0x7f; }
+bool is_printable(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7f;
+}
 
 struct directory_entry {
     std::string name;
@@ -169,7 +171,8 @@ std::vector<std::string> listing_lines() {
 std::size_t page_length() {
     winsize size{};
     int rows = 0;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 || ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ||
+        ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
         rows = size.ws_row;
     }
     if (rows <= 0) rows = default_rows;
@@ -229,16 +232,22 @@ line_editor::step line_editor::feed(int key) {
 
 terminal_console::terminal_console() : interactive_(isatty(STDIN_FILENO) == 1) {}
 
-terminal_console::~terminal_console() { flush(); }
+terminal_console::~terminal_console() {
+    flush();
+}
 
 void terminal_console::write(std::string_view text) {
     pending_ += text;
     if (pending_.size() >= flush_threshold) flush();
 }
 
-void terminal_console::clear() { write(clear_screen); }
+void terminal_console::clear() {
+    write(clear_screen);
+}
 
-void terminal_console::set_colours() { write(blue_and_bright_white); }
+void terminal_console::set_colours() {
+    write(blue_and_bright_white);
+}
 
 void terminal_console::flush() {
     write_all(STDOUT_FILENO, pending_);
@@ -264,7 +273,9 @@ int terminal_console::next_key() {
     }
 }
 
-int terminal_console::read_key() { return next_key(); }
+int terminal_console::read_key() {
+    return next_key();
+}
 
 std::string terminal_console::read_line() {
     line_editor editor;

@@ -18,7 +18,7 @@ namespace railway {
 // and let it outlive the console, so that the console's last output is written before the
 // mode goes back.
 class terminal_mode {
-public:
+  public:
     terminal_mode();
     ~terminal_mode();
     terminal_mode(const terminal_mode&) = delete;
@@ -27,7 +27,7 @@ public:
     // True when standard input is a terminal and its mode was changed.
     [[nodiscard]] bool changed() const { return changed_; }
 
-private:
+  private:
     bool changed_ = false;
     std::array<struct sigaction, 3> previous_{};
 };
@@ -35,11 +35,11 @@ private:
 // Turns input bytes into the key codes the screens compare. CR and LF are both Enter, and a
 // CR LF pair is one Enter; 127 and 8 are both Backspace.
 class key_decoder {
-public:
+  public:
     // The key this byte makes, or nothing when it only completes the key before it.
     [[nodiscard]] std::optional<int> feed(unsigned char byte);
 
-private:
+  private:
     bool after_cr_ = false;
 };
 
@@ -47,7 +47,7 @@ private:
 // other bytes are kept unechoed, so that what the user typed still reaches the checks of the
 // caller. Backspace takes back the last byte and rubs it out on screen if it was shown.
 class line_editor {
-public:
+  public:
     struct step {
         std::string echo;
         bool done = false;
@@ -56,12 +56,12 @@ public:
     [[nodiscard]] step feed(int key);
     [[nodiscard]] const std::string& line() const { return line_; }
 
-private:
+  private:
     std::string line_;
 };
 
 class terminal_console final : public console {
-public:
+  public:
     terminal_console();
     ~terminal_console() override;
     terminal_console(const terminal_console&) = delete;
@@ -79,7 +79,7 @@ public:
     // Writes out what is buffered. Reads and pauses do this themselves.
     void flush();
 
-private:
+  private:
     [[nodiscard]] unsigned char read_byte();
     [[nodiscard]] int next_key();
     // Prompts between two pages of the listing; false when input ended instead of a key.

@@ -16,7 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> shell(std::string script) { return {"/bin/sh", "-c", std::move(script)}; }
+std::vector<std::string> shell(std::string script) {
+    return {"/bin/sh", "-c", std::move(script)};
+}
 
 bool is_directory(const std::string& path) {
     struct stat info {};
@@ -87,7 +89,9 @@ TEST(pty_session, wait_exit_collects_the_last_output) {
 TEST(pty_session, kill_ends_the_program_with_the_signal) {
     for (const int sig : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
-        pty_session cat("/bin/cat", "");
+        // A signal sent before the program is under way could meet dispositions not yet reset.
+        pty_session cat(shell("echo ready; exec cat"), "");
+        ASSERT_TRUE(cat.expect("ready"));
         cat.kill(sig);
         EXPECT_EQ(cat.wait_exit(), 128 + sig);
     }

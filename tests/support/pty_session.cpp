@@ -29,7 +29,9 @@ constexpr milliseconds exit_poll_slice{20};
 // Output the kernel still holds for us arrives within this after the program ended.
 constexpr milliseconds drain_quiet{200};
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
 
 milliseconds time_left(clock_type::time_point deadline) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - clock_type::now());
@@ -46,14 +48,15 @@ void write_message(std::string_view text) {
 [[noreturn]] void run_child(char* const* argv, const char* working_dir, int gate_read,
                             int gate_write) {
     close(gate_write);
-    // The parent reads the terminal's first mode before it lets the program run.
-    char byte = 0;
-    while (read(gate_read, &byte, 1) < 0 && errno == EINTR) {
-    }
+    // The program starts with default signals whatever the test runner ignores or blocks.
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The parent reads the terminal's first mode before it lets the program run.
+    char byte = 0;
+    while (read(gate_read, &byte, 1) < 0 && errno == EINTR) {
+    }
     if (working_dir[0] != '\0' && chdir(working_dir) != 0) {
         write_message("pty_session: cannot enter the working directory\n");
         _exit(127);

@@ -20,7 +20,7 @@ namespace railway::testing {
 
 // Owns one file descriptor.
 class unique_fd {
-public:
+  public:
     unique_fd() = default;
     explicit unique_fd(int fd) : fd_(fd) {}
     unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -33,12 +33,12 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
     void reset(int fd = -1);
 
-private:
+  private:
     int fd_ = -1;
 };
 
 class pty_session {
-public:
+  public:
     static constexpr unsigned short rows = 50;
     static constexpr unsigned short columns = 120;
 
@@ -72,7 +72,7 @@ public:
     // A fresh, empty directory under /tmp.
     [[nodiscard]] static std::string make_temp_dir();
 
-private:
+  private:
     enum class read_result { data, quiet, ended };
 
     read_result read_some(std::chrono::milliseconds timeout);
@@ -94,7 +94,7 @@ void remove_tree(std::string_view path);
 
 // A fresh directory under /tmp for the life of the object.
 class temp_dir {
-public:
+  public:
     temp_dir() : path_(pty_session::make_temp_dir()) {}
     ~temp_dir() { remove_tree(path_); }
     temp_dir(const temp_dir&) = delete;
@@ -102,7 +102,7 @@ public:
 
     [[nodiscard]] const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -60,7 +60,8 @@ TEST(key_decoder, turns_bytes_into_keys) {
         {"only the LF right after a CR is dropped", "\r\n\n", {key_enter, key_enter}},
         {"DEL is Backspace", "\x7f", {key_backspace}},
         {"BS is Backspace", "\b", {key_backspace}},
-        {"NUL and high bytes are keys of their own", std::string_view("\0\xe0\xff", 3),
+        {"NUL and high bytes are keys of their own",
+         std::string_view("\0\xe0\xff", 3),
          {0, 224, 255}},
         {"an escape sequence is one key a byte", "\x1b[A", {27, '[', 'A'}},
     };
@@ -85,8 +86,16 @@ TEST(line_editor, edits_typed_lines) {
         {"an empty line", "\n", {""}, "\n"},
         {"LF LF is an empty line between", "ab\n\ncd\n", {"ab", "", "cd"}, "ab\n\ncd\n"},
         {"Backspace in the middle", "abx\bc\n", {"abc"}, "abx\b \bc\n"},
-        {"DEL erases too", "abx\x7f" "c\n", {"abc"}, "abx\b \bc\n"},
-        {"Backspace on an empty line does nothing", "\b\x7f" "a\n", {"a"}, "a\n"},
+        {"DEL erases too",
+         "abx\x7f"
+         "c\n",
+         {"abc"},
+         "abx\b \bc\n"},
+        {"Backspace on an empty line does nothing",
+         "\b\x7f"
+         "a\n",
+         {"a"},
+         "a\n"},
         {"erase everything, then more", "ab\b\b\bcd\n", {"cd"}, "ab\b \b\b \bcd\n"},
         {"a control byte is kept unechoed", "a\tb\n", {"a\tb"}, "ab\n"},
         {"erasing an unechoed byte rubs out nothing", "a\t\b\n", {"a"}, "a\n"},

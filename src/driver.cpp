@@ -51,15 +51,19 @@ int run_desk(console& con, file_system& fs, const brand& b, const desk_options& 
         return 1;
     }
     desk d{con, store, opt.cost};
+    show_start(con, report);
+    run_screens(d, b);
+    return 0;
+}
+
+void run_screens(desk& d, const brand& b) {
     try {
-        show_start(con, report);
         for (next_screen s{screen::startup, std::nullopt}; s.id != screen::shutdown;)
             s = run_screen(d, b, s);
     } catch (const end_of_input&) {
         // Input has ended: nobody is left to choose Exit, so the desk ends as Exit does.
     }
     shutdown(d);
-    return 0;
 }
 
 }  // namespace railway

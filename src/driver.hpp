@@ -14,7 +14,13 @@ struct desk_options {
     hash_cost cost = interactive_cost();
 };
 
-// Runs until Exit or the end of input; returns the exit status.
+struct desk;
+
+// The screen machine from the home screen until Exit or the end of input, then the save of
+// Exit. The data directory is open already.
+void run_screens(desk& d, const brand& b);
+
+// Opens the data directory, then runs the screens; returns the exit status.
 [[nodiscard]] int run_desk(console& con, file_system& fs, const brand& b, const desk_options& opt);
 
 }  // namespace railway

@@ -1,7 +1,6 @@
 #include "shell/terminal_console.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -317,9 +316,10 @@ bool terminal_console::wait_for_next_page() {
 
 void terminal_console::list_directory() {
     const std::vector<std::string> lines = listing_lines();
-    const std::size_t page = page_length();
+    // Without a user at a terminal there is no one to page for.
+    const std::size_t page = interactive_ ? page_length() : lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (interactive_ && i > 0 && i % page == 0 && !wait_for_next_page()) return;
+        if (i > 0 && i % page == 0 && !wait_for_next_page()) return;
         write(lines[i]);
         write("\n");
     }

@@ -58,12 +58,21 @@ std::optional<std::string> read_file(file_system& fs, const std::string& path) {
 bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                   std::string_view content) {
     const std::string temp = join(dir, temp_name);
+    const std::string target = join(dir, name);
+    // Kept to put back if the new name cannot be made durable: a caller told that the write
+    // failed must find the old content.
+    const auto previous = read_file(fs, target);
     if (!write_temp(fs, temp, content)) return false;
-    if (fs.rename(temp, join(dir, name)) != 0) {
+    if (fs.rename(temp, target) != 0) {
         (void)fs.remove(temp);
         return false;
     }
-    return sync_dir(fs, dir);
+    if (sync_dir(fs, dir)) return true;
+    if (previous && write_temp(fs, temp, *previous)) {
+        if (fs.rename(temp, target) != 0) (void)fs.remove(temp);
+        (void)sync_dir(fs, dir);
+    }
+    return false;
 }
 
 create_result create_exclusive(file_system& fs, const std::string& dir, std::string_view name,

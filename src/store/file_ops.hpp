@@ -15,7 +15,7 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 [[nodiscard]] std::optional<std::string> read_file(file_system& fs, const std::string& path);
 
 // Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
-// rename durable.
+// rename durable. False when any step failed; the old content is then what dir/name holds.
 [[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                                 std::string_view content);
 

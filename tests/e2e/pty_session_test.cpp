@@ -112,10 +112,13 @@ TEST(pty_session, a_program_that_cannot_run_exits_127) {
 }
 
 TEST(pty_session, runs_in_the_working_directory) {
-    const temp_dir dir;
-    pty_session session(shell("pwd -P"), dir.path());
-    EXPECT_EQ(session.wait_exit(), 0);
-    EXPECT_EQ(session.transcript(), std::filesystem::canonical(dir.path()).string() + "\r\n");
+    const std::string dir = pty_session::make_temp_dir();
+    {
+        pty_session session(shell("pwd -P"), dir);
+        EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_EQ(session.transcript(), std::filesystem::canonical(dir).string() + "\r\n");
+    }
+    remove_tree(dir);
 }
 
 TEST(pty_session, the_terminal_has_fifty_rows_of_120_columns) {
@@ -176,7 +179,7 @@ TEST(describe_mode, tells_modes_apart_by_every_part) {
     EXPECT_EQ(session.wait_exit(), 0);
 }
 
-TEST(temp_dirs, are_fresh_and_removed_with_their_contents) {
+TEST(pty_session_dirs, are_fresh_and_removed_with_their_contents) {
     const std::string first = pty_session::make_temp_dir();
     const std::string second = pty_session::make_temp_dir();
     EXPECT_NE(first, second);
@@ -190,15 +193,11 @@ TEST(temp_dirs, are_fresh_and_removed_with_their_contents) {
     EXPECT_FALSE(is_directory(second));
 }
 
-TEST(temp_dirs, temp_dir_removes_its_directory) {
-    std::string path;
-    {
-        const temp_dir dir;
-        path = dir.path();
-        std::ofstream(path + "/file.txt") << "x";
-        EXPECT_TRUE(is_directory(path));
-    }
-    EXPECT_FALSE(is_directory(path));
+TEST(pty_session_dirs, removing_a_tree_that_is_gone_is_no_failure) {
+    const std::string dir = pty_session::make_temp_dir();
+    remove_tree(dir);
+    remove_tree(dir);
+    EXPECT_FALSE(is_directory(dir));
 }
 
 }  // namespace

@@ -92,20 +92,6 @@ class pty_session {
 // Removes a directory and everything below it; a path that is gone is no failure.
 void remove_tree(std::string_view path);
 
-// A fresh directory under /tmp for the life of the object.
-class temp_dir {
-  public:
-    temp_dir() : path_(pty_session::make_temp_dir()) {}
-    ~temp_dir() { remove_tree(path_); }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 // The fields of a terminal mode in readable form, so that a test compares two modes with one
 // EXPECT_EQ and a failure shows what differs.
 [[nodiscard]] std::string describe_mode(const termios& mode);

@@ -67,7 +67,8 @@ TEST_F(recovery, damaged_or_missing_state_is_rebuilt_from_the_accounts) {
         healthy();
         EXPECT_TRUE(restart().notes.empty()) << c.name << ": repaired once, then left alone";
         for (int i = 0; i < train_count; ++i) {
-            if (i != 1) EXPECT_EQ(train_text(i), "0 0 0 0 0\n") << c.name;
+            if (i == 1) continue;
+            EXPECT_EQ(train_text(i), "0 0 0 0 0\n") << c.name;
         }
     }
 }

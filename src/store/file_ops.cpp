@@ -10,6 +10,7 @@ namespace railway {
 namespace {
 
 constexpr std::string_view temp_name = "temp.txt";
+constexpr std::string_view backup_name = "prev.txt";
 
 [[nodiscard]] bool write_all(file_system& fs, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -55,23 +56,48 @@ std::optional<std::string> read_file(file_system& fs, const std::string& path) {
     }
 }
 
+namespace {
+
+// A second name for the old file, to put it back with one rename if the new one cannot be
+// made durable. A name left by a stop in the middle of an earlier write is replaced.
+[[nodiscard]] int keep_previous(file_system& fs, const std::string& target,
+                                const std::string& backup) {
+    int r = fs.link(target, backup);
+    if (r == -EEXIST && fs.remove(backup) == 0) r = fs.link(target, backup);
+    return r;
+}
+
+}  // namespace
+
 bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                   std::string_view content) {
     const std::string temp = join(dir, temp_name);
+    const std::string backup = join(dir, backup_name);
     const std::string target = join(dir, name);
-    // Kept to put back if the new name cannot be made durable: a caller told that the write
-    // failed must find the old content.
-    const auto previous = read_file(fs, target);
-    if (!write_temp(fs, temp, content)) return false;
-    if (fs.rename(temp, target) != 0) {
-        (void)fs.remove(temp);
+    const int kept = keep_previous(fs, target, backup);
+    if (kept != 0 && kept != -ENOENT) return false;
+    const bool had_previous = kept == 0;
+    const auto drop_backup = [&] {
+        if (had_previous) (void)fs.remove(backup);
+    };
+    if (!write_temp(fs, temp, content)) {
+        drop_backup();
         return false;
     }
-    if (sync_dir(fs, dir)) return true;
-    if (previous && write_temp(fs, temp, *previous)) {
-        if (fs.rename(temp, target) != 0) (void)fs.remove(temp);
-        (void)sync_dir(fs, dir);
+    if (fs.rename(temp, target) != 0) {
+        (void)fs.remove(temp);
+        drop_backup();
+        return false;
     }
+    if (sync_dir(fs, dir)) {
+        drop_backup();
+        return true;
+    }
+    // Whoever is told that the write failed must find the old content.
+    if (had_previous)
+        (void)fs.rename(backup, target);
+    else
+        (void)fs.remove(target);
     return false;
 }
 

@@ -32,12 +32,18 @@ next_screen run_screen(desk& d, const brand& b, const next_screen& s) {
     if (!s.user) return {screen::startup, std::nullopt};
     const current_user& u = *s.user;
     switch (s.id) {
-        case screen::mainmenu: return mainmenu(d.con, u);
-        case screen::newbooking: return newbooking(d, u);
-        case screen::cancelbooking: return cancelbooking(d, u);
-        case screen::check_upcoming: return check_upcoming(d, u);
-        case screen::check_waitlist: return check_waitlist(d, u);
-        default: return {screen::startup, std::nullopt};
+        case screen::mainmenu:
+            return mainmenu(d.con, u);
+        case screen::newbooking:
+            return newbooking(d, u);
+        case screen::cancelbooking:
+            return cancelbooking(d, u);
+        case screen::check_upcoming:
+            return check_upcoming(d, u);
+        case screen::check_waitlist:
+            return check_waitlist(d, u);
+        default:
+            return {screen::startup, std::nullopt};
     }
 }
 

@@ -6,7 +6,9 @@ namespace {
 constexpr std::size_t min_password = 8;
 constexpr std::size_t max_password = secret::capacity;
 
-bool blank_char(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool blank_char(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 }  // namespace
 
 std::string read_user_name(console& con) {
@@ -44,17 +46,18 @@ std::string_view password_warning(password_entry e) {
     switch (e) {
         case password_entry::too_short:
             return "\n\t\tWARNING : Enter minimum of 8 characters. Retry.";
-        case password_entry::too_long: return "\n\t\tWARNING : Exceeded 16 characters. Retry.";
+        case password_entry::too_long:
+            return "\n\t\tWARNING : Exceeded 16 characters. Retry.";
         case password_entry::has_blank:
             return "\n\t\tWARNING : Password should not contain <space>. Retry.";
-        case password_entry::done: break;
+        case password_entry::done:
+            break;
     }
     return {};
 }
 
 bool confirm_credentials(console& con) {
-    con.write(
-        "\n\n\t\tCONFIRM USERNAME & PASSWORD? (press Y to confirm. any other key to exit.) ");
+    con.write("\n\n\t\tCONFIRM USERNAME & PASSWORD? (press Y to confirm. any other key to exit.) ");
     const int key = con.read_key();
     return key == 'Y' || key == 'y';
 }

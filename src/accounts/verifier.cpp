@@ -17,7 +17,9 @@ hash_cost interactive_cost() {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
 
-hash_cost least_cost() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
+hash_cost least_cost() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
 
 std::optional<std::string> make_verifier(std::string_view password, hash_cost cost) {
     if (!sodium_ready()) return std::nullopt;

@@ -24,7 +24,7 @@ struct hash_cost {
 
 // Holds a typed password and wipes it when it goes.
 class secret {
-public:
+  public:
     secret() = default;
     secret(const secret&) = delete;
     secret& operator=(const secret&) = delete;
@@ -33,11 +33,15 @@ public:
     static constexpr std::size_t capacity = 16;
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] std::string_view view() const { return {bytes_, size_}; }
-    void push_back(char c) { if (size_ < capacity) bytes_[size_++] = c; }
-    void pop_back() { if (size_ > 0) bytes_[--size_] = 0; }
+    void push_back(char c) {
+        if (size_ < capacity) bytes_[size_++] = c;
+    }
+    void pop_back() {
+        if (size_ > 0) bytes_[--size_] = 0;
+    }
     void wipe();
 
-private:
+  private:
     char bytes_[capacity] = {};
     std::size_t size_ = 0;
 };

@@ -8,11 +8,16 @@ namespace {
 
 std::string_view compartment_line(int cmpt) {
     switch (cmpt) {
-        case 1: return "\n\t\t   Compartment : 1st AC";
-        case 2: return "\n\t\t   Compartment : 2nd AC";
-        case 3: return "\n\t\t   Compartment : 1st NON AC";
-        case 4: return "\n\t\t   Compartment : 2nd NON AC";
-        default: return {};
+        case 1:
+            return "\n\t\t   Compartment : 1st AC";
+        case 2:
+            return "\n\t\t   Compartment : 2nd AC";
+        case 3:
+            return "\n\t\t   Compartment : 1st NON AC";
+        case 4:
+            return "\n\t\t   Compartment : 2nd NON AC";
+        default:
+            return {};
     }
 }
 

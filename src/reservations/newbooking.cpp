@@ -20,10 +20,14 @@ std::optional<choice> booking_menu(console& con, std::string_view user) {
         con.write("\n\t\t\t2. Search by trains\t\t\t ");
         con.write("\n\t\t\t3. Back to Menu\t\t\t ");
         switch (con.read_key()) {
-            case '1': return search(con, search_mode::by_stations);
-            case '2': return search(con, search_mode::by_trains);
-            case '3': return std::nullopt;
-            default: warn(con, invalid_input);
+            case '1':
+                return search(con, search_mode::by_stations);
+            case '2':
+                return search(con, search_mode::by_trains);
+            case '3':
+                return std::nullopt;
+            default:
+                warn(con, invalid_input);
         }
     }
 }
@@ -47,7 +51,8 @@ int choose_compartment(desk& d, std::string_view user, int train) {
         }
         if (!*full) return cmpt;
         con.write(
-            "\n\t\t NOTE : PREFERRED COMPARTMENT NOT AVAILABLE.\n\t\t PRESS Y TO RETRY OR ANY OTHER "
+            "\n\t\t NOTE : PREFERRED COMPARTMENT NOT AVAILABLE.\n\t\t PRESS Y TO RETRY OR ANY "
+            "OTHER "
             "TO REMAIN IN WAITLIST. ");
         const int key = con.read_key();
         if (key != 'Y' && key != 'y') return cmpt;

@@ -25,7 +25,9 @@ std::vector<int> search_trains(int origin, int dest) {
 
 namespace {
 
-bool yes(int key) { return key == 'Y' || key == 'y'; }
+bool yes(int key) {
+    return key == 'Y' || key == 'y';
+}
 
 // A station menu number 1..34, asked until one is given; the station index comes back.
 int ask_station(console& con, std::string_view title, std::string_view note) {
@@ -44,7 +46,8 @@ int ask_station(console& con, std::string_view title, std::string_view note) {
 
 std::optional<choice> search_by_trains(console& con);
 
-std::optional<choice> pick_found(console& con, int origin, int dest, const std::vector<int>& found) {
+std::optional<choice> pick_found(console& con, int origin, int dest,
+                                 const std::vector<int>& found) {
     con.write("\n");
     for (std::size_t k = 0; k < found.size(); ++k) {
         con.write("\n\t\t " + std::to_string(k + 1) + ". ");
@@ -73,7 +76,8 @@ std::optional<choice> pick_found(console& con, int origin, int dest, const std::
 std::optional<choice> search_by_stations(console& con) {
     const int origin = ask_station(con, "\n\t\t\t NEW BOOKING\t",
                                    "\n\n\t\t NOTE : Choose Where you wish to travel from.");
-    const int dest = ask_station(con, "\n\t\t\t NEW BOOKING\t   ", "\n\n\t\t NOTE : Choose Destination.");
+    const int dest =
+        ask_station(con, "\n\t\t\t NEW BOOKING\t   ", "\n\n\t\t NOTE : Choose Destination.");
     const std::vector<int> found = search_trains(origin, dest);
     con.clear();
     con.write("\n\t\t\t NEW BOOKING\t   ");

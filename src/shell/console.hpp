@@ -19,7 +19,7 @@ struct end_of_input : std::runtime_error {
 };
 
 class console {
-public:
+  public:
     virtual ~console() = default;
 
     virtual void write(std::string_view text) = 0;

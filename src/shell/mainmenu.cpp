@@ -15,11 +15,16 @@ next_screen mainmenu(console& con, const current_user& signed_in) {
         con.write("\n\t\t|\t| 4. Check waitlist\t\t|\t |");
         con.write("\n\t\t|\t| 5. Logout\t\t        |\t |");
         switch (con.read_key()) {
-            case '1': return {screen::newbooking, signed_in};
-            case '2': return {screen::cancelbooking, signed_in};
-            case '3': return {screen::check_upcoming, signed_in};
-            case '4': return {screen::check_waitlist, signed_in};
-            case '5': return {screen::startup, std::nullopt};
+            case '1':
+                return {screen::newbooking, signed_in};
+            case '2':
+                return {screen::cancelbooking, signed_in};
+            case '3':
+                return {screen::check_upcoming, signed_in};
+            case '4':
+                return {screen::check_waitlist, signed_in};
+            case '5':
+                return {screen::startup, std::nullopt};
             default:
                 con.write("\n\n\t\tWARNING : INVALID INPUT. TRY AGAIN.");
                 con.delay(1);

@@ -11,7 +11,7 @@
 namespace railway {
 
 class scripted_console final : public console {
-public:
+  public:
     static constexpr std::string_view clear_marker = "[clear]";
     static constexpr std::string_view colour_marker = "[colour]";
     static constexpr std::string_view listing_marker = "[dir]";
@@ -35,7 +35,7 @@ public:
     void delay(int seconds, const std::function<void()>& work) override;
     using console::delay;
 
-private:
+  private:
     std::string script_;
     std::size_t next_ = 0;
     std::string output_;

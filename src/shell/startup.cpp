@@ -17,9 +17,12 @@ next_screen startup(console& con, const brand& b) {
         con.write("\n\t\t\t 2. Create New Account\t\t");
         con.write(b.exit_line);
         switch (con.read_key()) {
-            case '1': return {screen::login, std::nullopt};
-            case '2': return {screen::signup, std::nullopt};
-            case '3': return {screen::shutdown, std::nullopt};
+            case '1':
+                return {screen::login, std::nullopt};
+            case '2':
+                return {screen::signup, std::nullopt};
+            case '3':
+                return {screen::shutdown, std::nullopt};
             default:
                 con.write("\n\t\tWarning : INVALID INPUT. TRY AGAIN\n");
                 con.delay(1);

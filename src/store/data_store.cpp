@@ -13,7 +13,9 @@ constexpr std::string_view pnr_file = "PNRdata.txt";
 constexpr std::string_view lock_file = "desk.lock";
 }  // namespace
 
-std::string train_file_name(int index) { return "t" + std::to_string(index) + ".txt"; }
+std::string train_file_name(int index) {
+    return "t" + std::to_string(index) + ".txt";
+}
 
 data_store::data_store(file_system& fs, std::string root)
     : fs_(fs), root_(std::move(root)), trains_dir_(root_ + "/trains") {}

@@ -34,7 +34,7 @@ struct open_report {
 };
 
 class data_store {
-public:
+  public:
     data_store(file_system& fs, std::string root);
 
     // Creates the directory with fresh files on the first run; otherwise takes the lock,
@@ -56,7 +56,7 @@ public:
     [[nodiscard]] file_system& files() { return fs_; }
     [[nodiscard]] const std::string& root() const { return root_; }
 
-private:
+  private:
     [[nodiscard]] bool take_lock();
     [[nodiscard]] bool write_fresh();
     void load(std::vector<std::string>& notes);

@@ -8,7 +8,7 @@
 namespace railway {
 
 class field_reader {
-public:
+  public:
     explicit field_reader(std::string_view text) : text_(text) {}
 
     [[nodiscard]] std::optional<long long> read_int64();
@@ -22,7 +22,7 @@ public:
     [[nodiscard]] std::size_t position() const { return pos_; }
     [[nodiscard]] std::string_view rest() const { return text_.substr(pos_); }
 
-private:
+  private:
     void skip_space();
 
     std::string_view text_;

@@ -11,7 +11,7 @@
 namespace railway {
 
 class file_system {
-public:
+  public:
     virtual ~file_system() = default;
 
     [[nodiscard]] virtual int open(const std::string& path, int flags, int mode) = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class posix_file_system final : public file_system {
-public:
+  public:
     int open(const std::string& path, int flags, int mode) override;
     long read(int fd, std::span<char> into) override;
     long write(int fd, std::span<const char> bytes) override;
@@ -47,7 +47,7 @@ public:
 
 // An open descriptor of a file_system, closed when it goes out of scope.
 class unique_file {
-public:
+  public:
     unique_file(file_system& fs, int fd) : fs_(&fs), fd_(fd) {}
     unique_file(const unique_file&) = delete;
     unique_file& operator=(const unique_file&) = delete;
@@ -59,7 +59,7 @@ public:
     // Closes now and reports the result, for writers that must know.
     int reset();
 
-private:
+  private:
     file_system* fs_;
     int fd_;
 };

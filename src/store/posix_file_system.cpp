@@ -13,8 +13,12 @@
 namespace railway {
 
 namespace {
-int result(int r) { return r < 0 ? -errno : r; }
-long result(long r) { return r < 0 ? -errno : r; }
+int result(int r) {
+    return r < 0 ? -errno : r;
+}
+long result(long r) {
+    return r < 0 ? -errno : r;
+}
 }  // namespace
 
 int posix_file_system::open(const std::string& path, int flags, int mode) {
@@ -38,8 +42,12 @@ long posix_file_system::write(int fd, std::span<const char> bytes) {
     return result(n);
 }
 
-int posix_file_system::fsync(int fd) { return result(::fsync(fd)); }
-int posix_file_system::close(int fd) { return result(::close(fd)); }
+int posix_file_system::fsync(int fd) {
+    return result(::fsync(fd));
+}
+int posix_file_system::close(int fd) {
+    return result(::close(fd));
+}
 
 int posix_file_system::rename(const std::string& from, const std::string& to) {
     return result(std::rename(from.c_str(), to.c_str()));
@@ -49,8 +57,12 @@ int posix_file_system::link(const std::string& from, const std::string& to) {
     return result(::link(from.c_str(), to.c_str()));
 }
 
-int posix_file_system::remove(const std::string& path) { return result(::unlink(path.c_str())); }
-int posix_file_system::mkdir(const std::string& path) { return result(::mkdir(path.c_str(), 0777)); }
+int posix_file_system::remove(const std::string& path) {
+    return result(::unlink(path.c_str()));
+}
+int posix_file_system::mkdir(const std::string& path) {
+    return result(::mkdir(path.c_str(), 0777));
+}
 
 std::optional<std::vector<std::string>> posix_file_system::list(const std::string& dir) {
     const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
@@ -63,7 +75,9 @@ std::optional<std::vector<std::string>> posix_file_system::list(const std::strin
     return names;
 }
 
-int posix_file_system::lock(int fd) { return result(::flock(fd, LOCK_EX | LOCK_NB)); }
+int posix_file_system::lock(int fd) {
+    return result(::flock(fd, LOCK_EX | LOCK_NB));
+}
 
 int unique_file::reset() {
     if (fd_ < 0) return 0;

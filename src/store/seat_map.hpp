@@ -10,7 +10,7 @@
 namespace railway {
 
 class seat_map {
-public:
+  public:
     // Seats outside 1..60, trains outside the table and other compartment codes are not held.
     void hold(int train, int cmpt, int seat);
     void release(int train, int cmpt, int seat);
@@ -18,7 +18,7 @@ public:
     // The lowest seat nobody holds, or 0 when every seat is held.
     [[nodiscard]] int lowest_free(int train, int cmpt) const;
 
-private:
+  private:
     [[nodiscard]] static bool in_range(int train, int cmpt, int seat);
     // Counts rather than flags, so a seat that damaged files give twice is released only
     // when both holders have gone.

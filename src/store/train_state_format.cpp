@@ -8,11 +8,16 @@ namespace railway {
 
 int* train_state::seats(int cmpt) {
     switch (cmpt) {
-        case 1: return &noac1;
-        case 2: return &noac2;
-        case 3: return &nnac1;
-        case 4: return &nnac2;
-        default: return nullptr;
+        case 1:
+            return &noac1;
+        case 2:
+            return &noac2;
+        case 3:
+            return &nnac1;
+        case 4:
+            return &nnac2;
+        default:
+            return nullptr;
     }
 }
 
@@ -54,7 +59,9 @@ std::optional<parsed_train_state> parse_train_state(std::string_view text) {
     return out;
 }
 
-std::string format_pnr(long long pnr) { return std::to_string(pnr); }
+std::string format_pnr(long long pnr) {
+    return std::to_string(pnr);
+}
 
 std::optional<long long> parse_pnr(std::string_view text) {
     field_reader in(text);

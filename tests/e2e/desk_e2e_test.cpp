@@ -26,7 +26,8 @@ const program desk_q{RAILWAY_DESK_Q, "WELCOME TO Quillbrook TRAIN RAILWAY SERVIC
 
 // Each step waits for the screen before typing, as a user would.
 void step(pty_session& s, std::string_view wait_for, std::string_view type) {
-    ASSERT_TRUE(s.expect(wait_for)) << "waiting for: " << wait_for << "\n--- seen:\n" << s.transcript();
+    ASSERT_TRUE(s.expect(wait_for)) << "waiting for: " << wait_for << "\n--- seen:\n"
+                                    << s.transcript();
     s.send(type);
 }
 
@@ -151,11 +152,13 @@ TEST(waiting_list, a_cancelled_seat_goes_to_the_passenger_waiting_for_it) {
         fs::create_directories(data / "trains");
         std::string filler = "$token";
         for (int seat = 1; seat <= 59; ++seat)
-            filler += "\n" + std::to_string(1000000000 + seat - 1) + " 12674 2 9 1 " + std::to_string(seat) + " c";
+            filler += "\n" + std::to_string(1000000000 + seat - 1) + " 12674 2 9 1 " +
+                      std::to_string(seat) + " c";
         write_text(data / "filler1.txt", filler);
         write_text(data / "trains/PNRdata.txt", "1000000059");
         write_text(data / "trains/t0.txt", "59 0 0 0 0\n");
-        for (int i = 1; i < 12; ++i) write_text(data / "trains" / ("t" + std::to_string(i) + ".txt"), "0 0 0 0 0\n");
+        for (int i = 1; i < 12; ++i)
+            write_text(data / "trains" / ("t" + std::to_string(i) + ".txt"), "0 0 0 0 0\n");
     }
     pty_session s(desk.path, dir.str());
     auto book_first_ac_on_12674 = [&] {

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> accounts_on_disk(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file() && e.path().extension() == ".txt") files[e.path().filename()] = read_text(e.path());
+        if (e.is_regular_file() && e.path().extension() == ".txt")
+            files[e.path().filename()] = read_text(e.path());
     return files;
 }
 
@@ -36,14 +37,15 @@ void expect_agreement(data_store& store, const std::string& dir, const std::stri
         EXPECT_EQ(t.wt, expected) << context << " train " << i;
         for (int cmpt = 1; cmpt <= compartment_count; ++cmpt)
             for (int seat = 1; seat <= compartment_seats; ++seat)
-                EXPECT_EQ(store.state.held.holders(i, cmpt, seat), l.held.holders(i, cmpt, seat)) << context;
+                EXPECT_EQ(store.state.held.holders(i, cmpt, seat), l.held.holders(i, cmpt, seat))
+                    << context;
     }
     EXPECT_GT(store.state.cPNR, l.highest_pnr) << context;
     EXPECT_EQ(read_text(dir + "/trains/PNRdata.txt"), std::to_string(store.state.cPNR)) << context;
 }
 
 class operation_failures : public desk_fixture {
-protected:
+  protected:
     // Alice holds a confirmed seat on 12674 1st AC; Bobby waits for it; Carol has nothing.
     void prepare() {
         for (const char* user : {"alice1", "bobby22", "carol333"}) add_account(user);
@@ -61,8 +63,12 @@ struct operation {
 };
 
 const operation operations[] = {
-    {"book_confirmed", [](data_store& s) { return book(s, "carol333", {3, 29, 5}, 3).outcome; }},
-    {"book_waiting", [](data_store& s) {
+    {"book_confirmed",
+     [](data_store& s) {
+         return book(s, "carol333", {3, 29, 5}, 3).outcome;
+     }},
+    {"book_waiting",
+     [](data_store& s) {
          s.state.trains[5].nnac1 = compartment_seats;
          const write_outcome o = book(s, "carol333", {3, 29, 5}, 3).outcome;
          s.state.trains[5].nnac1 = 0;  // the fixture's full compartment was never on disk
@@ -73,22 +79,23 @@ const operation operations[] = {
 };
 
 TEST_F(operation_failures, each_call_failing_once_or_from_then_on) {
-    const fs_call calls[] = {fs_call::open, fs_call::read, fs_call::write, fs_call::fsync, fs_call::close,
-                             fs_call::rename};
+    const fs_call calls[] = {fs_call::open,  fs_call::read,  fs_call::write,
+                             fs_call::fsync, fs_call::close, fs_call::rename};
     int runs = 0;
     for (const operation& op : operations) {
         for (const fs_call call : calls) {
             for (const bool persistent : {false, true}) {
                 for (int nth = 1;; ++nth) {
-                    const std::string context = std::string(op.name) + " call " +
-                                                std::to_string(static_cast<int>(call)) + " n " +
-                                                std::to_string(nth) + (persistent ? " always" : " once");
+                    const std::string context =
+                        std::string(op.name) + " call " + std::to_string(static_cast<int>(call)) +
+                        " n " + std::to_string(nth) + (persistent ? " always" : " once");
                     fs::remove_all(data_dir());
                     (void)restart();
                     prepare();
                     const auto before = accounts_on_disk(data_dir());
                     fs.arm(call, nth, persistent, nth % 2 ? ENOSPC : EIO);
-                    // The operation's own copy of the state, so "failed" can be checked as "unchanged".
+                    // The operation's own copy of the state, so "failed" can be checked as
+                    // "unchanged".
                     const auto trains_before = store->state.trains;
                     const write_outcome outcome = op.run(*store);
                     const bool struck = fs.struck();
@@ -116,7 +123,8 @@ TEST(full_disk, bookings_fail_whole_on_a_tiny_tmpfs) {
     temp_dir dir;
     const std::string mnt = dir.str() + "/mnt";
     fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=96k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=96k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
     {
         posix_file_system pfs;
         data_store store(pfs, mnt + "/railway dbs");

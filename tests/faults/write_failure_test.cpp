@@ -9,7 +9,8 @@ namespace {
 
 // Every step of a replacement that can fail leaves the old content in place.
 TEST(replace_file, any_failed_step_leaves_the_old_content) {
-    for (const fs_call call : {fs_call::open, fs_call::link, fs_call::write, fs_call::fsync, fs_call::close, fs_call::rename, fs_call::remove}) {
+    for (const fs_call call : {fs_call::open, fs_call::link, fs_call::write, fs_call::fsync,
+                               fs_call::close, fs_call::rename, fs_call::remove}) {
         for (int nth = 1;; ++nth) {
             temp_dir dir;
             faulty_file_system fs;

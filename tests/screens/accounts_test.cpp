@@ -31,12 +31,20 @@ struct name_case {
 
 TEST_F(accounts, user_name_rules_on_both_screens) {
     const name_case table[] = {
-        {"abcde\n", false},          {"abcdef\n", true},
-        {"abcdefghijklmnop\n", true}, {"abcdefghijklmnopq\n", false},
-        {"abc_def\n", false},        {"abc-def\n", false},
-        {"abcd\xc3\xa9" "1\n", false}, {"abc def\n", false},
-        {"abcdef \n", false},        {"  abcdef\n", true},
-        {"\n \n\tabcdef\n", true},   {std::string(300, 'a') + "\n", false},
+        {"abcde\n", false},
+        {"abcdef\n", true},
+        {"abcdefghijklmnop\n", true},
+        {"abcdefghijklmnopq\n", false},
+        {"abc_def\n", false},
+        {"abc-def\n", false},
+        {"abcd\xc3\xa9"
+         "1\n",
+         false},
+        {"abc def\n", false},
+        {"abcdef \n", false},
+        {"  abcdef\n", true},
+        {"\n \n\tabcdef\n", true},
+        {std::string(300, 'a') + "\n", false},
     };
     add_account("abcdef");
     add_account("abcdefghijklmnop");
@@ -49,8 +57,10 @@ TEST_F(accounts, user_name_rules_on_both_screens) {
             std::string expected = screen + name_warning + screen;
             // Valid names exist, so login goes on to the password and sign-up refuses them.
             if (accepted)
-                expected = on_login ? screen + password_prompt
-                                    : screen + "\n\t\tWARNING : Username already exists. Retry.[pause]" + screen;
+                expected = on_login
+                               ? screen + password_prompt
+                               : screen + "\n\t\tWARNING : Username already exists. Retry.[pause]" +
+                                     screen;
             EXPECT_EQ(con.take_output(), expected) << typed << (on_login ? " login" : " signup");
         }
     }
@@ -59,8 +69,9 @@ TEST_F(accounts, user_name_rules_on_both_screens) {
 TEST_F(accounts, login_refuses_a_name_without_an_account_before_the_password) {
     con.type("nobody1\n");
     EXPECT_THROW((void)login(*d), end_of_input);
-    EXPECT_EQ(con.output(),
-              login_screen + "\n\t\tWARNING : Username does not exists. Retry.[pause]" + login_screen);
+    EXPECT_EQ(
+        con.output(),
+        login_screen + "\n\t\tWARNING : Username does not exists. Retry.[pause]" + login_screen);
 }
 
 struct password_case {
@@ -86,7 +97,8 @@ const std::string sixteen = "abcdefghijklmnop";
 INSTANTIATE_TEST_SUITE_P(
     keys, password_entry_rules,
     ::testing::Values(
-        password_case{"enter_first", "\r", "", "\n\t\tWARNING : Enter minimum of 8 characters. Retry."},
+        password_case{"enter_first", "\r", "",
+                      "\n\t\tWARNING : Enter minimum of 8 characters. Retry."},
         password_case{"seven", "abcdefg\r", "*******",
                       "\n\t\tWARNING : Enter minimum of 8 characters. Retry."},
         password_case{"eight", "abcdefgh\r", "********", confirm_prompt},
@@ -99,8 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "\n\t\tWARNING : Exceeded 16 characters. Retry."},
         password_case{"backspace_frees_a_place", sixteen + "\b" + "q\r",
                       std::string(16, '*') + "\b \b*", confirm_prompt},
-        password_case{"backspace_on_nothing", "\b\x7f" "abcdefgh\r", "********", confirm_prompt},
-        password_case{"control_keys_count", "\t\x1b" "abcdef\r", "********", confirm_prompt}),
+        password_case{"backspace_on_nothing",
+                      "\b\x7f"
+                      "abcdefgh\r",
+                      "********", confirm_prompt},
+        password_case{"control_keys_count",
+                      "\t\x1b"
+                      "abcdef\r",
+                      "********", confirm_prompt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(accounts, sign_up_stores_the_verifier_alone_and_signs_in) {
@@ -115,7 +133,8 @@ TEST_F(accounts, sign_up_stores_the_verifier_alone_and_signs_in) {
     EXPECT_TRUE(verify_password("abdefghi", token)) << "Backspace took the c back";
     EXPECT_FALSE(verify_password("abcdefghi", token));
     EXPECT_TRUE(con.output().ends_with(
-        "***\b \b******" + confirm_prompt + "[clear]\n\t\t|\t THANK YOU FOR\t     |\n\t\t|\t  SIGNING UP\t     |[pause]"));
+        "***\b \b******" + confirm_prompt +
+        "[clear]\n\t\t|\t THANK YOU FOR\t     |\n\t\t|\t  SIGNING UP\t     |[pause]"));
 }
 
 TEST_F(accounts, declining_or_failing_leads_home_and_makes_nothing) {
@@ -123,28 +142,34 @@ TEST_F(accounts, declining_or_failing_leads_home_and_makes_nothing) {
         (void)con.take_output();
         con.type(std::string("alice12\npassword1\r") + key);
         EXPECT_EQ(signup(*d).id, screen::startup);
-        EXPECT_TRUE(con.take_output().ends_with(confirm_prompt + "\n\t\tMESSAGE : Returning to MENU.[pause]"));
+        EXPECT_TRUE(con.take_output().ends_with(confirm_prompt +
+                                                "\n\t\tMESSAGE : Returning to MENU.[pause]"));
         EXPECT_FALSE(std::filesystem::exists(data_dir() + "/alice12.txt"));
     }
     fs.arm(fs_call::link, 1);
     con.type("alice12\npassword1\ry");
     EXPECT_EQ(signup(*d).id, screen::startup);
-    EXPECT_TRUE(con.take_output().ends_with("\n\n\t\tUnable to create account. Returning to Homepage"));
+    EXPECT_TRUE(
+        con.take_output().ends_with("\n\n\t\tUnable to create account. Returning to Homepage"));
     EXPECT_FALSE(std::filesystem::exists(data_dir() + "/alice12.txt"));
 }
 
 TEST_F(accounts, login_with_wrong_then_right_password) {
     add_account("alice12", "password1");
     const std::string token = account_text("alice12");
-    con.type("alice12\npassword2\ry" "alice12\npassword1\ry");
+    con.type(
+        "alice12\npassword2\ry"
+        "alice12\npassword1\ry");
     const next_screen next = login(*d);
     ASSERT_EQ(next.id, screen::mainmenu);
     EXPECT_EQ(next.user->user, "alice12");
     EXPECT_EQ(next.user->verifier, token);
-    const std::string attempt = login_screen + password_prompt + "*********" + confirm_prompt + "[pause]";
-    EXPECT_EQ(con.output(), attempt + "\n\t\tWARNING : Wrong password. Retry.[pause]" + attempt +
-                                "[clear]\n\t\t ____________________________\n\t\t|\t\t\t     |"
-                                "\n\t\t|\t LOGGING IN\t     |\n\t\t|____________________________|[pause]");
+    const std::string attempt =
+        login_screen + password_prompt + "*********" + confirm_prompt + "[pause]";
+    EXPECT_EQ(con.output(),
+              attempt + "\n\t\tWARNING : Wrong password. Retry.[pause]" + attempt +
+                  "[clear]\n\t\t ____________________________\n\t\t|\t\t\t     |"
+                  "\n\t\t|\t LOGGING IN\t     |\n\t\t|____________________________|[pause]");
 }
 
 TEST_F(accounts, login_that_cannot_read_the_account_leads_home) {
@@ -161,7 +186,8 @@ TEST(verifier, empty_or_missing_tokens_never_match) {
     EXPECT_FALSE(verify_password("password1", ""));
     EXPECT_FALSE(verify_password("", ""));
     EXPECT_FALSE(verify_password("password1", "password1"));
-    EXPECT_NE(*make_verifier("password1", least_cost()), *token) << "each verifier has its own salt";
+    EXPECT_NE(*make_verifier("password1", least_cost()), *token)
+        << "each verifier has its own salt";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace railway::testing {
 namespace {
 
 class cancelling : public desk_fixture {
-protected:
+  protected:
     // Accounts with their bookings, then a start that derives the trains from them.
     void given(const std::vector<std::pair<std::string, passenger>>& bookings) {
         for (const auto& [user, p] : bookings) {
@@ -37,7 +37,9 @@ protected:
 passenger confirmed(long long pnr, int train_no, int cmpt, int seat) {
     return {pnr, train_no, cmpt, {2, 9}, 'c', seat};
 }
-passenger waiting(long long pnr, int train_no, int cmpt) { return {pnr, train_no, cmpt, {2, 9}, 'w', 0}; }
+passenger waiting(long long pnr, int train_no, int cmpt) {
+    return {pnr, train_no, cmpt, {2, 9}, 'w', 0};
+}
 
 const std::string header = "[clear]\n\t\t|\tCANCEL BOOKING\t   |";
 const std::string prompt = "\n\n\t\t ENTER THE BOOKING THAT NEEDS TO BE CANCELLED : ";
@@ -51,17 +53,21 @@ TEST_F(cancelling, no_bookings_says_so_without_a_prompt) {
 }
 
 TEST_F(cancelling, numbers_outside_the_list_redraw_it_from_the_file) {
-    given({{"alice1", confirmed(1000000000, 12674, 1, 1)}, {"alice1", confirmed(1000000001, 12674, 1, 2)}});
+    given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
+           {"alice1", confirmed(1000000001, 12674, 1, 2)}});
     const std::string text = account_text("alice1");
     run("0\n-1\n3\nx\n\n 2abc\nn");
     const std::string out = con.output();
     const std::string invalid = "\n\t\t NOTE : INVALID OPTION. RETRY.[pause]";
     std::size_t lists = 0;
-    for (std::size_t at = 0; (at = out.find(header + "\n\n\t\t1. PNR         : 1000000000", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0;
+         (at = out.find(header + "\n\n\t\t1. PNR         : 1000000000", at)) != std::string::npos;
+         ++at)
         ++lists;
     EXPECT_EQ(lists, 5u) << "four invalid numbers, each followed by a fresh list";
     EXPECT_NE(out.find(prompt + invalid + header), std::string::npos);
-    EXPECT_TRUE(out.ends_with(prompt + confirm)) << "the 2 of '2abc' is taken; declining shows nothing more";
+    EXPECT_TRUE(out.ends_with(prompt + confirm))
+        << "the 2 of '2abc' is taken; declining shows nothing more";
     EXPECT_EQ(account_text("alice1"), text) << "declining changes nothing";
     EXPECT_EQ(store->state.trains[0].noac1, 2);
 }
@@ -73,7 +79,8 @@ TEST_F(cancelling, second_of_three_keeps_the_others_in_order) {
     const std::string token = store->read_account("alice1")->token;
     EXPECT_EQ(run("2\ny").id, screen::mainmenu);
     EXPECT_TRUE(con.output().ends_with(prompt + confirm + cancelled));
-    EXPECT_EQ(account_text("alice1"), token + "\n1000000000 12674 2 9 1 1 c\n1000000002 12678 2 9 3 1 c");
+    EXPECT_EQ(account_text("alice1"),
+              token + "\n1000000000 12674 2 9 1 1 c\n1000000002 12678 2 9 3 1 c");
     EXPECT_EQ(store->state.trains[1].noac2, 0);
     EXPECT_EQ(train_text(1), "0 0 0 0 0\n") << "on disk at once";
     run("2\nY");
@@ -84,11 +91,13 @@ TEST_F(cancelling, second_of_three_keeps_the_others_in_order) {
 }
 
 TEST_F(cancelling, confirmed_seat_with_nobody_waiting_lowers_only_its_counter) {
-    given({{"alice1", confirmed(1000000000, 12676, 2, 1)}, {"bobby22", confirmed(1000000001, 12676, 2, 2)},
+    given({{"alice1", confirmed(1000000000, 12676, 2, 1)},
+           {"bobby22", confirmed(1000000001, 12676, 2, 2)},
            {"bobby22", confirmed(1000000002, 12676, 1, 1)}});
     run("1\ny");
     const train_state& t = store->state.trains[1];
-    EXPECT_EQ((std::array{t.noac1, t.noac2, t.nnac1, t.nnac2, t.nw()}), (std::array{1, 1, 0, 0, 0}));
+    EXPECT_EQ((std::array{t.noac1, t.noac2, t.nnac1, t.nnac2, t.nw()}),
+              (std::array{1, 1, 0, 0, 0}));
     EXPECT_EQ(store->state.held.holders(1, 2, 1), 0);
     EXPECT_EQ(store->state.held.holders(1, 2, 2), 1);
 }
@@ -112,14 +121,19 @@ TEST_F(cancelling, first_passenger_waiting_for_that_compartment_is_promoted) {
     EXPECT_EQ(t.noac1, 1) << "the freed seat passed over";
     EXPECT_EQ(train_text(0), "1 0 0 0 2\ndave4444 1000000002\nerin5555 1000000004\n");
     EXPECT_EQ(store->state.held.holders(0, 1, 1), 1);
-    // The promoted passenger sees it confirmed with the freed seat; the waiting view no longer has it.
+    // The promoted passenger sees it confirmed with the freed seat; the waiting view no longer has
+    // it.
     (void)con.take_output();
     con.type("k");
     (void)check_upcoming(*d, {"carol333", "$tok"});
-    EXPECT_NE(con.take_output().find("PNR         : 1000000003\n\t\t   Train no    : 12674 \n\t\t   From        : Binalbagan\t\n\t\t   To          : Silay City\n\t\t   Compartment : 1st AC\n\t\t   Seat no     : 1\n\t\t   Status      : Confirmed"),
+    EXPECT_NE(con.take_output().find(
+                  "PNR         : 1000000003\n\t\t   Train no    : 12674 \n\t\t   From        : "
+                  "Binalbagan\t\n\t\t   To          : Silay City\n\t\t   Compartment : 1st "
+                  "AC\n\t\t   Seat no     : 1\n\t\t   Status      : Confirmed"),
               std::string::npos);
     (void)check_waitlist(*d, {"carol333", "$tok"});
-    EXPECT_TRUE(con.take_output().ends_with("NO BOOKING IN WAITING LIST. RETURNING TO MENU.[pause]"));
+    EXPECT_TRUE(
+        con.take_output().ends_with("NO BOOKING IN WAITING LIST. RETURNING TO MENU.[pause]"));
 }
 
 TEST_F(cancelling, head_of_the_list_promoted_and_lost_entries_passed_over) {
@@ -136,7 +150,8 @@ TEST_F(cancelling, head_of_the_list_promoted_and_lost_entries_passed_over) {
 }
 
 TEST_F(cancelling, own_waiting_booking_takes_the_seat_the_user_gives_back) {
-    given({{"alice1", confirmed(1000000000, 12680, 3, 9)}, {"alice1", waiting(1000000001, 12680, 3)}});
+    given({{"alice1", confirmed(1000000000, 12680, 3, 9)},
+           {"alice1", waiting(1000000001, 12680, 3)}});
     run("1\ny");
     EXPECT_EQ(bookings("alice1"), (std::vector<passenger>{confirmed(1000000001, 12680, 3, 9)}));
     EXPECT_EQ(store->state.trains[3].nnac1, 1);
@@ -151,12 +166,14 @@ TEST_F(cancelling, waiting_booking_leaves_exactly_its_entry) {
     EXPECT_EQ(store->state.trains[4].wt,
               (std::vector<waitlist>{{"alice1", 1000000000}, {"bobby22", 1000000001}}));
     EXPECT_EQ(store->state.trains[4].noac1, 0);
-    EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{waiting(1000000001, 12682, 1)})) << "no promotion";
+    EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{waiting(1000000001, 12682, 1)}))
+        << "no promotion";
     EXPECT_EQ(train_text(4), "0 0 0 0 2\nalice1 1000000000\nbobby22 1000000001\n");
 }
 
 TEST_F(cancelling, record_of_no_known_train_is_removed_and_changes_no_train) {
-    given({{"alice1", confirmed(1000000000, 12675, 1, 1)}, {"alice1", confirmed(1000000001, 99999, 1, 1)}});
+    given({{"alice1", confirmed(1000000000, 12675, 1, 1)},
+           {"alice1", confirmed(1000000001, 99999, 1, 1)}});
     const std::array<train_state, train_count> before = store->state.trains;
     run("1\ny");
     run("1\ny");
@@ -165,11 +182,13 @@ TEST_F(cancelling, record_of_no_known_train_is_removed_and_changes_no_train) {
 }
 
 TEST_F(cancelling, an_account_that_cannot_be_rewritten_keeps_the_booking) {
-    given({{"alice1", confirmed(1000000000, 12674, 1, 1)}, {"bobby22", waiting(1000000001, 12674, 1)}});
+    given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
+           {"bobby22", waiting(1000000001, 12674, 1)}});
     const std::string alice = account_text("alice1"), bobby = account_text("bobby22");
     fs.arm(fs_call::rename, 1);
     run("1\ny");
-    EXPECT_TRUE(con.output().ends_with("\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.[pause]"));
+    EXPECT_TRUE(con.output().ends_with(
+        "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.[pause]"));
     EXPECT_EQ(account_text("alice1"), alice);
     EXPECT_EQ(account_text("bobby22"), bobby);
     EXPECT_EQ(store->state.trains[0].noac1, 1);

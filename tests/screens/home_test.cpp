@@ -1,7 +1,8 @@
+#include "shell/home.hpp"
+
 #include <gtest/gtest.h>
 
 #include "driver.hpp"
-#include "shell/home.hpp"
 #include "shell/scripted_console.hpp"
 #include "support/temp_dir.hpp"
 
@@ -12,8 +13,9 @@ const brand tarveno{"TARVENO", "\n\t\t\t3. Exit\t\t "};
 const brand quillbrook{"Quillbrook", "\n\t\t\t 3. Exit\t\t "};
 
 std::string options(const brand& b) {
-    return std::string("[clear]\n\t\t\t CHOOSE YOUR OPTION\t\t\t \n\t\t\t 1. Login to Existing "
-                       "Account\t\t\n\t\t\t 2. Create New Account\t\t") +
+    return std::string(
+               "[clear]\n\t\t\t CHOOSE YOUR OPTION\t\t\t \n\t\t\t 1. Login to Existing "
+               "Account\t\t\n\t\t\t 2. Create New Account\t\t") +
            std::string(b.exit_line);
 }
 
@@ -31,7 +33,9 @@ TEST(home_screen, any_key_leads_on_and_only_the_options_choose) {
                                     "\n\t\tWarning : INVALID INPUT. TRY AGAIN\n[pause]" +
                                     options(*b));
     }
-    for (const auto& [keys, id] : {std::pair{"\r1", screen::login}, std::pair{"\x1b" "2", screen::signup}}) {
+    for (const auto& [keys, id] : {std::pair{"\r1", screen::login}, std::pair{"\x1b"
+                                                                              "2",
+                                                                              screen::signup}}) {
         scripted_console con(keys);
         EXPECT_EQ(startup(con, tarveno).id, id);
     }
@@ -73,8 +77,7 @@ TEST(screen_machine, runs_thousands_of_screen_changes_and_ends_with_exit) {
     for (int i = 0; i < 5000; ++i) script += "3";
     script += "5x3";
     scripted_console con(script);
-    const int status =
-        run_desk(con, fs, tarveno, {dir.str() + "/railway dbs", least_cost()});
+    const int status = run_desk(con, fs, tarveno, {dir.str() + "/railway dbs", least_cost()});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(con.script_done());
     const std::string& out = con.output();

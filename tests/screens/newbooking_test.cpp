@@ -8,7 +8,7 @@ namespace railway::testing {
 namespace {
 
 class booking_screens : public desk_fixture {
-protected:
+  protected:
     booking_screens() { add_account("alice1"); }
 
     next_screen run(const std::string& script) {
@@ -23,8 +23,12 @@ protected:
         auto a = store->read_account("alice1");
         ASSERT_TRUE(a);
         for (int seat = 1; seat <= n; ++seat)
-            a->bookings.push_back({store->state.cPNR++, trains[train].train_no, cmpt,
-                                   {trains[train].frto[0], trains[train].frto[1]}, 'c', seat});
+            a->bookings.push_back({store->state.cPNR++,
+                                   trains[train].train_no,
+                                   cmpt,
+                                   {trains[train].frto[0], trains[train].frto[1]},
+                                   'c',
+                                   seat});
         ASSERT_TRUE(store->write_account("alice1", *a));
         (void)restart();
     }
@@ -33,10 +37,12 @@ protected:
 };
 
 const std::string welcome = "[clear]\n\t\t WELCOME, alice1.\n";
-const std::string booking_menu = welcome +
+const std::string booking_menu =
+    welcome +
     "\n\t\t\t NEW BOOKING\t\t\t\t \n\t\t\t _______________________________\t \n\t\t\t1. Search by "
     "stations\t\t\t \n\t\t\t2. Search by trains\t\t\t \n\t\t\t3. Back to Menu\t\t\t ";
-const std::string compartment_menu = welcome +
+const std::string compartment_menu =
+    welcome +
     "\n\t\t\t CHOOSE COMPARTMENT\t\t\t \n\t\t\t 1. 1st AC\t\t\t\t \n\t\t\t 2. 2nd AC\t\t\t\t "
     "\n\t\t\t 3. 1st NON AC\t\t\t\t \n\t\t\t 4. 2nd NON AC\t\t\t\t ";
 const std::string booked = "\n\t\tNOTE : SUCCESSFULLY BOOKED.[pause]";
@@ -65,7 +71,9 @@ TEST_F(booking_screens, search_by_trains_records_the_trains_own_ends) {
 }
 
 TEST_F(booking_screens, invalid_keys_warn_and_redraw_the_same_menu) {
-    run("x21\n0" "9" "2");
+    run("x21\n0"
+        "9"
+        "2");
     const std::string warning = "\n\n\t\tWARNING : INVALID INPUT. TRY AGAIN.[pause]";
     EXPECT_TRUE(con.output().starts_with(booking_menu + warning + booking_menu));
     EXPECT_TRUE(con.output().ends_with(compartment_menu + warning + compartment_menu + booked));
@@ -88,8 +96,10 @@ TEST_F(booking_screens, sixtieth_seat_then_full_then_retry_then_waiting_list_tai
 
     (void)con.take_output();
     run("21\n04y1");
-    EXPECT_TRUE(con.take_output().ends_with(compartment_menu + full_note + compartment_menu + booked));
-    EXPECT_TRUE(account_text("alice1").ends_with(" 12674 2 9 1 1 c")) << "another compartment still has seats";
+    EXPECT_TRUE(
+        con.take_output().ends_with(compartment_menu + full_note + compartment_menu + booked));
+    EXPECT_TRUE(account_text("alice1").ends_with(" 12674 2 9 1 1 c"))
+        << "another compartment still has seats";
 
     const long long pnr = store->state.cPNR;
     run("21\n04n");
@@ -100,7 +110,8 @@ TEST_F(booking_screens, sixtieth_seat_then_full_then_retry_then_waiting_list_tai
     EXPECT_EQ(t.nnac2, 60);
     ASSERT_EQ(t.nw(), 2);
     EXPECT_EQ(t.wt.back(), (waitlist{"alice1", pnr})) << "joins at the tail";
-    EXPECT_EQ(train_text(0), "1 0 0 60 2\nbobby22 1000000059\nalice1 " + std::to_string(pnr) + "\n");
+    EXPECT_EQ(train_text(0),
+              "1 0 0 60 2\nbobby22 1000000059\nalice1 " + std::to_string(pnr) + "\n");
 }
 
 TEST_F(booking_screens, leaving_without_a_train_books_nothing_and_uses_no_pnr) {

@@ -4,7 +4,9 @@
 
 namespace railway::testing {
 
-desk_fixture::desk_fixture() { opened = restart(); }
+desk_fixture::desk_fixture() {
+    opened = restart();
+}
 
 open_report desk_fixture::restart() {
     d.reset();
@@ -34,6 +36,8 @@ std::string desk_fixture::account_text(const std::string& user) const {
 std::string desk_fixture::train_text(int index) const {
     return read_text(data_dir() + "/trains/t" + std::to_string(index) + ".txt");
 }
-std::string desk_fixture::pnr_text() const { return read_text(data_dir() + "/trains/PNRdata.txt"); }
+std::string desk_fixture::pnr_text() const {
+    return read_text(data_dir() + "/trains/PNRdata.txt");
+}
 
 }  // namespace railway::testing

@@ -14,7 +14,7 @@
 namespace railway::testing {
 
 class desk_fixture : public ::testing::Test {
-protected:
+  protected:
     desk_fixture();
 
     // Opens the data directory again, as a new start of the desk would.

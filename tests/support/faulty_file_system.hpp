@@ -12,7 +12,7 @@ enum class fs_call { open, read, write, fsync, close, rename, link, remove, mkdi
 inline constexpr std::size_t fs_call_kinds = 11;
 
 class faulty_file_system final : public file_system {
-public:
+  public:
     void arm(fs_call call, int nth, bool persistent = false, int error = ENOSPC);
     void disarm() { armed_ = false; }
     // Calls of a kind since the last arm (or since the start).
@@ -32,7 +32,7 @@ public:
     std::optional<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
 
-private:
+  private:
     // The error to give instead of making the call, or 0 to make it.
     int fault(fs_call call);
 

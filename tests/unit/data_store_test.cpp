@@ -51,7 +51,8 @@ TEST_F(data_store_test, account_file_bytes_after_create_append_and_rewrite) {
 
     add_booking("alice1", {1000000000, 12684, 3, {3, 29}, 'c', 1});
     add_booking("alice1", {1000000001, 12684, 3, {3, 29}, 'c', 2});
-    EXPECT_EQ(account_text("alice1"), "$tok\n1000000000 12684 3 29 3 1 c\n1000000001 12684 3 29 3 2 c");
+    EXPECT_EQ(account_text("alice1"),
+              "$tok\n1000000000 12684 3 29 3 1 c\n1000000001 12684 3 29 3 2 c");
 
     auto a = store->read_account("alice1");
     ASSERT_TRUE(a);

@@ -52,11 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_case{"negative_nw", "0 0 0 0 -3\n", true, {}},
         damaged_case{"fewer_entries_than_nw", "0 0 0 0 2\nalice1 7\n", true, {{"alice1", 7}}},
         damaged_case{"huge_nw", "0 0 0 0 2147483647\nalice1 7\n", true, {{"alice1", 7}}},
-        damaged_case{"long_name", "0 0 0 0 2\n" + std::string(300, 'a') + " 7\nbobby22 8\n", true,
+        damaged_case{"long_name",
+                     "0 0 0 0 2\n" + std::string(300, 'a') + " 7\nbobby22 8\n",
+                     true,
                      {{"bobby22", 8}}},
         damaged_case{"name_with_path", "0 0 0 0 1\n../../etc 7\n", true, {}},
-        damaged_case{"more_entries_than_nw", "0 0 0 0 1\nalice1 7\nbobby22 8\n", true,
-                     {{"alice1", 7}}}),
+        damaged_case{
+            "more_entries_than_nw", "0 0 0 0 1\nalice1 7\nbobby22 8\n", true, {{"alice1", 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(pnr_format, is_one_number_without_line_end) {

@@ -1,5 +1,8 @@
 #include "accounts/credentials.hpp"
 
+#include "shell/screen_text.hpp"
+#include "store/user_name.hpp"
+
 namespace railway {
 
 namespace {
@@ -56,10 +59,31 @@ std::string_view password_warning(password_entry e) {
     return {};
 }
 
-bool confirm_credentials(console& con) {
+entry_outcome take_credentials(console& con, data_store& store, account_wanted wanted,
+                               std::string& name, secret& password) {
+    name = read_user_name(con);
+    if (!valid_user_name(name)) {
+        warn(con, "\n\t\tWARNING : Username does not follow conditions. Retry.");
+        return entry_outcome::retry;
+    }
+    const bool exists = store.account_exists(name);
+    if (wanted == account_wanted::new_name && exists) {
+        warn(con, already_exists);
+        return entry_outcome::retry;
+    }
+    if (wanted == account_wanted::existing && !exists) {
+        warn(con, "\n\t\tWARNING : Username does not exists. Retry.");
+        return entry_outcome::retry;
+    }
+    if (const auto e = read_password(con, password); e != password_entry::done) {
+        warn(con, password_warning(e));
+        return entry_outcome::retry;
+    }
     con.write("\n\n\t\tCONFIRM USERNAME & PASSWORD? (press Y to confirm. any other key to exit.) ");
     const int key = con.read_key();
-    return key == 'Y' || key == 'y';
+    if (key == 'Y' || key == 'y') return entry_outcome::taken;
+    warn(con, "\n\t\tMESSAGE : Returning to MENU.");
+    return entry_outcome::declined;
 }
 
 }  // namespace railway

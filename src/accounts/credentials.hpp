@@ -5,6 +5,7 @@
 
 #include "accounts/verifier.hpp"
 #include "shell/console.hpp"
+#include "store/data_store.hpp"
 
 namespace railway {
 
@@ -17,11 +18,15 @@ enum class password_entry { done, too_short, too_long, has_blank };
 // The warning line of an entry that broke a rule.
 [[nodiscard]] std::string_view password_warning(password_entry e);
 
-// Asks to confirm user name and password; 'Y' or 'y' confirms.
-[[nodiscard]] bool confirm_credentials(console& con);
+inline constexpr std::string_view already_exists =
+    "\n\t\tWARNING : Username already exists. Retry.";
 
-inline constexpr std::string_view name_rules_warning =
-    "\n\t\tWARNING : Username does not follow conditions. Retry.";
-inline constexpr std::string_view returning_to_menu = "\n\t\tMESSAGE : Returning to MENU.";
+enum class account_wanted { new_name, existing };
+enum class entry_outcome { taken, retry, declined };
+// What both screens ask in the same way: the user name and its rules, whether its account
+// exists, the password and the confirmation. Warnings are shown and paused for here; after
+// retry the screen starts over, after declined it leads home.
+[[nodiscard]] entry_outcome take_credentials(console& con, data_store& store, account_wanted wanted,
+                                             std::string& name, secret& password);
 
 }  // namespace railway

@@ -3,7 +3,6 @@
 #include "shell/screen_text.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
-#include "store/user_name.hpp"
 
 namespace railway {
 
@@ -24,24 +23,12 @@ next_screen login(desk& d) {
     console& con = d.con;
     for (;;) {
         draw_login(con);
-        const std::string name = read_user_name(con);
-        if (!valid_user_name(name)) {
-            warn(con, name_rules_warning);
-            continue;
-        }
-        if (!d.store.account_exists(name)) {
-            warn(con, "\n\t\tWARNING : Username does not exists. Retry.");
-            continue;
-        }
+        std::string name;
         secret password;
-        if (const auto e = read_password(con, password); e != password_entry::done) {
-            warn(con, password_warning(e));
-            continue;
-        }
-        if (!confirm_credentials(con)) {
-            warn(con, returning_to_menu);
-            return {screen::startup, std::nullopt};
-        }
+        const entry_outcome e =
+            take_credentials(con, d.store, account_wanted::existing, name, password);
+        if (e == entry_outcome::retry) continue;
+        if (e == entry_outcome::declined) return {screen::startup, std::nullopt};
         const auto text = read_file(d.store.files(), d.store.account_path(name));
         if (!text) {
             con.write("\n\n\t\tUnable to Login. Returning to Homepage");

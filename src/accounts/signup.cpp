@@ -1,7 +1,6 @@
 #include "accounts/account_screens.hpp"
 #include "accounts/credentials.hpp"
 #include "shell/screen_text.hpp"
-#include "store/user_name.hpp"
 
 namespace railway {
 
@@ -25,31 +24,19 @@ next_screen signup(desk& d) {
     console& con = d.con;
     for (;;) {
         draw_signup(con);
-        const std::string name = read_user_name(con);
-        if (!valid_user_name(name)) {
-            warn(con, name_rules_warning);
-            continue;
-        }
-        if (d.store.account_exists(name)) {
-            warn(con, "\n\t\tWARNING : Username already exists. Retry.");
-            continue;
-        }
+        std::string name;
         secret password;
-        if (const auto e = read_password(con, password); e != password_entry::done) {
-            warn(con, password_warning(e));
-            continue;
-        }
-        if (!confirm_credentials(con)) {
-            warn(con, returning_to_menu);
-            return {screen::startup, std::nullopt};
-        }
+        const entry_outcome e =
+            take_credentials(con, d.store, account_wanted::new_name, name, password);
+        if (e == entry_outcome::retry) continue;
+        if (e == entry_outcome::declined) return {screen::startup, std::nullopt};
         const auto token = make_verifier(password.view(), d.cost);
         password.wipe();
         const create_result made =
             token ? d.store.create_account(name, *token) : create_result::failed;
         if (made == create_result::exists) {
             // Made by someone else since the name was checked; it is never overwritten.
-            warn(con, "\n\t\tWARNING : Username already exists. Retry.");
+            warn(con, already_exists);
             continue;
         }
         if (made == create_result::failed) {

@@ -1,6 +1,7 @@
 #include "reservations/booking.hpp"
 #include "reservations/display_booking.hpp"
 #include "reservations/number_input.hpp"
+#include "reservations/outcome_note.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "shell/screen_text.hpp"
 
@@ -42,15 +43,9 @@ next_screen cancelbooking(desk& d, const current_user& signed_in) {
     d.con.write("\n\t\t NOTE : PRESS Y TO CONFIRM. ANY OTHER TO EXIT.");
     const int key = d.con.read_key();
     if (key != 'y' && key != 'Y') return back;
-    const cancellation c = cancel(d.store, signed_in.user, *n);
-    if (c.outcome == write_outcome::failed) {
-        warn(d.con, "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.");
-        return back;
-    }
-    d.con.write("\n\t\t NOTE : SUCCESSFULLY CANCELLED BOOKING.");
-    if (c.outcome == write_outcome::done_train_unsaved)
-        d.con.write("\n\t\t NOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT THE NEXT START.");
-    d.con.delay(1);
+    report_outcome(d.con, cancel(d.store, signed_in.user, *n).outcome,
+                   "\n\t\t NOTE : SUCCESSFULLY CANCELLED BOOKING.",
+                   "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.");
     return back;
 }
 

@@ -1,4 +1,5 @@
 #include "reservations/booking.hpp"
+#include "reservations/outcome_note.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "reservations/search.hpp"
 #include "shell/screen_text.hpp"
@@ -66,15 +67,9 @@ next_screen newbooking(desk& d, const current_user& signed_in) {
     const auto c = booking_menu(d.con, signed_in.user);
     if (!c) return back;
     const int cmpt = choose_compartment(d, signed_in.user, c->train);
-    const booking b = book(d.store, signed_in.user, *c, cmpt);
-    if (b.outcome == write_outcome::failed) {
-        warn(d.con, "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.");
-        return back;
-    }
-    d.con.write("\n\t\tNOTE : SUCCESSFULLY BOOKED.");
-    if (b.outcome == write_outcome::done_train_unsaved)
-        d.con.write("\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT THE NEXT START.");
-    d.con.delay(1);
+    report_outcome(d.con, book(d.store, signed_in.user, *c, cmpt).outcome,
+                   "\n\t\tNOTE : SUCCESSFULLY BOOKED.",
+                   "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.");
     return back;
 }
 

@@ -36,22 +36,23 @@ void to_options(pty_session& s, const program& p) {
     ASSERT_TRUE(s.expect(p.exit_line));
 }
 
-void sign_up(pty_session& s, const program& p, std::string_view user) {
+// Key '2' signs up, key '1' logs in; both take the same name, password and confirmation.
+void enter_account(pty_session& s, const program& p, char key, std::string_view user,
+                   std::string_view done) {
     to_options(s, p);
-    s.send("2");
+    s.send(std::string(1, key));
     step(s, "USERNAME : ", std::string(user) + "\r");
     step(s, "PASSWORD : ", "password1\r");
     step(s, "CONFIRM USERNAME & PASSWORD?", "y");
-    ASSERT_TRUE(s.expect("SIGNING UP"));
+    ASSERT_TRUE(s.expect(done));
+}
+
+void sign_up(pty_session& s, const program& p, std::string_view user) {
+    enter_account(s, p, '2', user, "SIGNING UP");
 }
 
 void log_in(pty_session& s, const program& p, std::string_view user) {
-    to_options(s, p);
-    s.send("1");
-    step(s, "USERNAME : ", std::string(user) + "\r");
-    step(s, "PASSWORD : ", "password1\r");
-    step(s, "CONFIRM USERNAME & PASSWORD?", "y");
-    ASSERT_TRUE(s.expect("LOGGING IN"));
+    enter_account(s, p, '1', user, "LOGGING IN");
 }
 
 void log_out_and_exit(pty_session& s, const program& p) {

@@ -160,5 +160,21 @@ TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
     EXPECT_EQ(account_text("alice1"), token + "\n1000000001 12684 3 29 3 1 c");
 }
 
+TEST_F(booking_screens, a_train_file_that_cannot_be_written_is_said_and_rebuilt_later) {
+    // The third rename is the train's file, after the counter's and the account's.
+    fs.arm(fs_call::rename, 3);
+    run("14\n30\n1y3");
+    EXPECT_TRUE(con.output().ends_with(
+        "\n\t\tNOTE : SUCCESSFULLY BOOKED.\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT "
+        "THE NEXT START.[pause]"));
+    EXPECT_TRUE(account_text("alice1").ends_with("\n1000000000 12684 3 29 3 1 c"));
+    EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
+    fs.disarm();
+    const open_report again = restart();
+    ASSERT_EQ(again.notes.size(), 1u);
+    EXPECT_EQ(again.notes[0], "Repaired train 12684 (t5.txt) from the account files.");
+    EXPECT_EQ(train_text(5), "0 0 1 0 0\n");
+}
+
 }  // namespace
 }  // namespace railway::testing

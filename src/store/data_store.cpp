@@ -38,14 +38,14 @@ bool data_store::take_lock() {
 
 open_report data_store::open() {
     open_report report;
-    const bool created = fs_.mkdir(root_) == 0;
+    const bool created = make_directory(fs_, root_) == 0;
     if (!take_lock()) {
         report.outcome = open_outcome::locked_by_other;
         return report;
     }
     if (created) {
         report.outcome = open_outcome::first_run;
-        (void)fs_.mkdir(trains_dir_);
+        (void)make_directory(fs_, trains_dir_);
         if (!write_fresh()) report.notes.push_back("The new data files could not all be written.");
         return report;
     }

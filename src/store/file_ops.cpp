@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -112,6 +113,16 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
     if (linked == -EEXIST) return create_result::exists;
     if (linked != 0) return create_result::failed;
     return sync_dir(fs, dir) ? create_result::created : create_result::failed;
+}
+
+int make_directory(file_system& fs, const std::string& path) {
+    const int made = fs.mkdir(path);
+    if (made != 0) return made;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string parent =
+        slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+    (void)sync_dir(fs, parent);
+    return 0;
 }
 
 bool cfileexists(file_system& fs, const std::string& filename) {

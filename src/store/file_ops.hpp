@@ -24,6 +24,10 @@ enum class create_result { created, exists, failed };
 [[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,
                                              std::string_view name, std::string_view content);
 
+// mkdir, and on success the parent flushed so that the new directory survives a power loss.
+// Gives mkdir's result.
+[[nodiscard]] int make_directory(file_system& fs, const std::string& path);
+
 // Does the file open for reading?
 [[nodiscard]] bool cfileexists(file_system& fs, const std::string& filename);
 

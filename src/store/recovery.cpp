@@ -26,7 +26,8 @@ train_state derived_state(const ledger& l, int index) {
 }  // namespace
 
 void data_store::load(std::vector<std::string>& notes) {
-    if (fs_.mkdir(trains_dir_) == 0) notes.push_back("The trains folder was missing; made anew.");
+    if (make_directory(fs_, trains_dir_) == 0)
+        notes.push_back("The trains folder was missing; made anew.");
     state = railway_state{};
     const auto pnr_text = read_file(fs_, trains_dir_ + "/PNRdata.txt");
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;

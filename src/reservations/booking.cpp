@@ -42,7 +42,7 @@ booking book(data_store& store, std::string_view user, const choice& c, int cmpt
         ++*t.seats(cmpt);
         s.held.hold(c.train, cmpt, p.seatno);
     } else {
-        t.wt.push_back({std::string(user), p.PNR});
+        t.wt.push_back({std::string(user), p.PNR, cmpt});
     }
     return {store.save_train(c.train) ? write_outcome::done : write_outcome::done_train_unsaved, p};
 }

@@ -25,6 +25,7 @@ bool new_waitlist(data_store& store, const passenger& p) {
     for (auto entry = t.wt.begin(); entry != t.wt.end(); ++entry) {
         // Entries whose file is gone, whose booking is gone, or that wait for another
         // compartment are passed over and keep their places.
+        if (entry->cmpt != 0 && entry->cmpt != p.cmpt) continue;
         if (!valid_user_name(entry->p_user)) continue;
         auto a = store.read_account(entry->p_user);
         if (!a) continue;

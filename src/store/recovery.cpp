@@ -19,7 +19,7 @@ train_state derived_state(const ledger& l, int index) {
     train_state t;
     for (int cmpt = 1; cmpt <= compartment_count; ++cmpt)
         *t.seats(cmpt) = std::min(l.confirmed[index][cmpt - 1], compartment_seats);
-    for (const waiting_booking& w : l.waiting[index]) t.wt.push_back({w.user, w.PNR});
+    for (const waiting_booking& w : l.waiting[index]) t.wt.push_back({w.user, w.PNR, w.cmpt});
     return t;
 }
 
@@ -48,8 +48,9 @@ void data_store::reconcile(std::vector<std::string>& notes) {
     state.held = l.held;
     for (int i = 0; i < train_count; ++i) {
         const train_state derived = derived_state(l, i);
-        if (derived == state.trains[i] && !train_damaged_[i]) continue;
+        const bool agrees = derived == state.trains[i] && !train_damaged_[i];
         state.trains[i] = derived;
+        if (agrees) continue;
         notes.push_back(save_train(i) ? "Repaired " + train_label(i) + " from the account files."
                                       : "Could not write the repaired " + train_label(i) + ".");
     }

@@ -14,8 +14,13 @@ inline constexpr int compartment_seats = 60;
 struct waitlist {
     std::string p_user;
     long long PNR = 0;
+    // The compartment the booking waits for, when known (0 when not). Not stored in the file:
+    // learned from the account files, it lets a promotion pass over entries that wait for
+    // another compartment without reading their files.
+    int cmpt = 0;
 
-    bool operator==(const waitlist&) const = default;
+    // The entry is its passenger and PNR; the compartment only says where to look.
+    bool operator==(const waitlist& o) const { return p_user == o.p_user && PNR == o.PNR; }
 };
 
 struct train_state {

@@ -27,9 +27,19 @@ constexpr std::string_view backup_name = "prev.txt";
     return d.valid() && fs.fsync(d.get()) == 0 && d.reset() == 0;
 }
 
+// A new file under the name, never an old one opened again: a temporary name left by a stop
+// in create_exclusive is still a second name of the account file it made, and truncating it
+// would overwrite that account.
+[[nodiscard]] int open_new(file_system& fs, const std::string& path) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL;
+    int fd = fs.open(path, flags, 0666);
+    if (fd == -EEXIST && fs.remove(path) == 0) fd = fs.open(path, flags, 0666);
+    return fd;
+}
+
 // The temporary file written, flushed to the disk and closed; removed again on failure.
 [[nodiscard]] bool write_temp(file_system& fs, const std::string& temp, std::string_view content) {
-    unique_file f(fs, fs.open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    unique_file f(fs, open_new(fs, temp));
     if (!f.valid()) return false;
     const bool ok = write_all(fs, f.get(), content) && fs.fsync(f.get()) == 0;
     if (f.reset() == 0 && ok) return true;

@@ -1,0 +1,331 @@
+#include "support/mem_file_system.hpp"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace railway::testing {
+
+// One inode. Hard links share it, so its durable content belongs to it, not to a name.
+struct mem_node {
+    explicit mem_node(bool dir) : is_dir(dir) {}
+
+    bool is_dir;
+    std::string data;
+    std::string durable_data;
+    std::map<std::string, std::shared_ptr<mem_node>> entries;
+    std::map<std::string, std::shared_ptr<mem_node>> durable_entries;
+};
+
+namespace {
+
+using node_ptr = std::shared_ptr<mem_node>;
+
+// The names of a path from the root; relative paths start at the root too.
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.emplace_back(part);
+    }
+    return parts;
+}
+
+bool inside(std::string_view path, std::string_view dir) {
+    const auto p = components(path);
+    const auto d = components(dir);
+    return p.size() > d.size() && std::equal(d.begin(), d.end(), p.begin());
+}
+
+// Everything reachable through durable entries goes back to its durable form.
+void restore(mem_node& n) {
+    if (!n.is_dir) {
+        n.data = n.durable_data;
+        return;
+    }
+    n.entries = n.durable_entries;
+    for (auto& [name, child] : n.entries) restore(*child);
+}
+
+void collect(const mem_node& dir, const std::string& prefix,
+             std::map<std::string, std::string>& into) {
+    for (const auto& [name, child] : dir.entries) {
+        const std::string path = prefix.empty() ? name : prefix + '/' + name;
+        if (child->is_dir)
+            collect(*child, path, into);
+        else
+            into[path] = child->data;
+    }
+}
+
+node_ptr copy_of(const node_ptr& n, std::map<const mem_node*, node_ptr>& copies) {
+    node_ptr& copy = copies[n.get()];
+    if (copy) return copy;
+    copy = std::make_shared<mem_node>(*n);
+    for (auto* entries : {&copy->entries, &copy->durable_entries})
+        for (auto& entry : *entries) entry.second = copy_of(entry.second, copies);
+    return copy;
+}
+
+bool writable(int flags) {
+    return (flags & O_ACCMODE) != O_RDONLY;
+}
+bool readable(int flags) {
+    return (flags & O_ACCMODE) != O_WRONLY;
+}
+
+}  // namespace
+
+mem_file_system::mem_file_system() : root_(std::make_shared<mem_node>(true)) {}
+mem_file_system::~mem_file_system() = default;
+
+mem_file_system::place mem_file_system::locate(std::string_view path) const {
+    const auto parts = components(path);
+    place at;
+    if (parts.empty()) {
+        at.target = root_;
+        return at;
+    }
+    node_ptr dir = root_;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const auto it = dir->entries.find(parts[i]);
+        if (it == dir->entries.end()) return {-ENOENT, {}, {}, {}};
+        if (!it->second->is_dir) return {-ENOTDIR, {}, {}, {}};
+        dir = it->second;
+    }
+    at.parent = dir;
+    at.name = parts.back();
+    if (const auto it = dir->entries.find(at.name); it != dir->entries.end())
+        at.target = it->second;
+    return at;
+}
+
+mem_file_system::descriptor* mem_file_system::find(int fd) {
+    const auto it = fds_.find(fd);
+    return it == fds_.end() ? nullptr : &it->second;
+}
+
+template <typename result>
+result mem_file_system::done(result r) {
+    if (++calls_ == stop_at_) {
+        stop_at_ = 0;
+        stopped_ = true;
+        throw killed{};
+    }
+    return r;
+}
+
+void mem_file_system::stop_after(long n) {
+    calls_ = 0;
+    stop_at_ = n;
+    stopped_ = false;
+}
+
+void mem_file_system::end_process() {
+    fds_.clear();
+    stop_at_ = 0;
+    stopped_ = false;
+}
+
+void mem_file_system::power_loss() {
+    restore(*root_);
+    end_process();
+}
+
+int mem_file_system::open(const std::string& path, int flags, int /*mode*/) {
+    if (stopped_) return -EIO;
+    const int fd = open_now(path, flags);
+    return (flags & (O_CREAT | O_TRUNC)) != 0 ? done(fd) : fd;
+}
+
+int mem_file_system::open_now(const std::string& path, int flags) {
+    const place at = locate(path);
+    if (at.error != 0) return at.error;
+    node_ptr n = at.target;
+    if (n) {
+        if ((flags & O_CREAT) && (flags & O_EXCL)) return -EEXIST;
+        if (n->is_dir && (writable(flags) || (flags & O_TRUNC))) return -EISDIR;
+        if (!n->is_dir && (flags & O_DIRECTORY)) return -ENOTDIR;
+    } else {
+        if (!(flags & O_CREAT)) return -ENOENT;
+        if (flags & O_DIRECTORY) return -EINVAL;
+        n = std::make_shared<mem_node>(false);
+        at.parent->entries[at.name] = n;
+    }
+    if ((flags & O_TRUNC) && writable(flags)) n->data.clear();
+    fds_[next_fd_] = {n, 0, flags};
+    return next_fd_++;
+}
+
+long mem_file_system::read(int fd, std::span<char> into) {
+    if (stopped_) return -EIO;
+    descriptor* d = find(fd);
+    if (!d || !readable(d->flags)) return -EBADF;
+    if (d->file->is_dir) return -EISDIR;
+    const std::string& data = d->file->data;
+    if (d->offset >= data.size()) return 0;
+    const std::size_t n = std::min(into.size(), data.size() - d->offset);
+    std::copy_n(data.begin() + static_cast<long>(d->offset), n, into.begin());
+    d->offset += n;
+    return static_cast<long>(n);
+}
+
+long mem_file_system::write(int fd, std::span<const char> bytes) {
+    if (stopped_) return -EIO;
+    return done(write_now(fd, bytes));
+}
+
+long mem_file_system::write_now(int fd, std::span<const char> bytes) {
+    descriptor* d = find(fd);
+    if (!d || !writable(d->flags)) return -EBADF;
+    std::string& data = d->file->data;
+    if (d->flags & O_APPEND) d->offset = data.size();
+    if (data.size() < d->offset + bytes.size()) data.resize(d->offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<long>(d->offset));
+    d->offset += bytes.size();
+    return static_cast<long>(bytes.size());
+}
+
+int mem_file_system::fsync(int fd) {
+    if (stopped_) return -EIO;
+    return done(fsync_now(fd));
+}
+
+int mem_file_system::fsync_now(int fd) {
+    descriptor* d = find(fd);
+    if (!d) return -EBADF;
+    mem_node& n = *d->file;
+    if (n.is_dir)
+        n.durable_entries = n.entries;
+    else
+        n.durable_data = n.data;
+    return 0;
+}
+
+int mem_file_system::close(int fd) {
+    if (stopped_) return -EIO;
+    return fds_.erase(fd) == 1 ? 0 : -EBADF;
+}
+
+int mem_file_system::rename(const std::string& from, const std::string& to) {
+    if (stopped_) return -EIO;
+    return done(rename_now(from, to));
+}
+
+int mem_file_system::rename_now(const std::string& from, const std::string& to) {
+    const place a = locate(from);
+    if (a.error != 0) return a.error;
+    if (!a.target) return -ENOENT;
+    const place b = locate(to);
+    if (b.error != 0) return b.error;
+    if (!a.parent || !b.parent) return -EBUSY;
+    if (a.target == b.target) return 0;
+    if (a.target->is_dir && inside(to, from)) return -EINVAL;
+    if (b.target) {
+        if (b.target->is_dir && !a.target->is_dir) return -EISDIR;
+        if (!b.target->is_dir && a.target->is_dir) return -ENOTDIR;
+        if (b.target->is_dir && !b.target->entries.empty()) return -ENOTEMPTY;
+    }
+    const node_ptr moved = a.target;
+    a.parent->entries.erase(a.name);
+    b.parent->entries[b.name] = moved;
+    return 0;
+}
+
+int mem_file_system::link(const std::string& from, const std::string& to) {
+    if (stopped_) return -EIO;
+    return done(link_now(from, to));
+}
+
+int mem_file_system::link_now(const std::string& from, const std::string& to) {
+    const place a = locate(from);
+    if (a.error != 0) return a.error;
+    if (!a.target) return -ENOENT;
+    if (a.target->is_dir) return -EPERM;
+    const place b = locate(to);
+    if (b.error != 0) return b.error;
+    if (b.target) return -EEXIST;
+    b.parent->entries[b.name] = a.target;
+    return 0;
+}
+
+int mem_file_system::remove(const std::string& path) {
+    if (stopped_) return -EIO;
+    return done(remove_now(path));
+}
+
+int mem_file_system::remove_now(const std::string& path) {
+    const place at = locate(path);
+    if (at.error != 0) return at.error;
+    if (!at.target) return -ENOENT;
+    if (at.target->is_dir) return -EISDIR;
+    at.parent->entries.erase(at.name);
+    return 0;
+}
+
+int mem_file_system::mkdir(const std::string& path) {
+    if (stopped_) return -EIO;
+    return done(mkdir_now(path));
+}
+
+int mem_file_system::mkdir_now(const std::string& path) {
+    const place at = locate(path);
+    if (at.error != 0) return at.error;
+    if (at.target) return -EEXIST;
+    at.parent->entries[at.name] = std::make_shared<mem_node>(true);
+    return 0;
+}
+
+std::optional<std::vector<std::string>> mem_file_system::list(const std::string& dir) {
+    if (stopped_) return std::nullopt;
+    const place at = locate(dir);
+    if (at.error != 0 || !at.target || !at.target->is_dir) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& entry : at.target->entries) names.push_back(entry.first);
+    return names;
+}
+
+int mem_file_system::lock(int fd) {
+    if (stopped_) return -EIO;
+    return find(fd) ? 0 : -EBADF;
+}
+
+std::unique_ptr<mem_file_system> mem_file_system::clone() const {
+    auto disk = std::make_unique<mem_file_system>();
+    std::map<const mem_node*, node_ptr> copies;
+    disk->root_ = copy_of(root_, copies);
+    return disk;
+}
+
+std::map<std::string, std::string> mem_file_system::dump(std::string_view dir) const {
+    std::map<std::string, std::string> files;
+    const place at = locate(dir);
+    if (at.error == 0 && at.target && at.target->is_dir) collect(*at.target, "", files);
+    return files;
+}
+
+void mem_file_system::put_file(std::string_view path, std::string_view content) {
+    const auto parts = components(path);
+    if (parts.empty()) return;
+    node_ptr dir = root_;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        node_ptr& next = dir->entries[parts[i]];
+        if (!next || !next->is_dir) next = std::make_shared<mem_node>(true);
+        dir->durable_entries[parts[i]] = next;
+        dir = next;
+    }
+    auto file = std::make_shared<mem_node>(false);
+    file->data = file->durable_data = std::string(content);
+    dir->entries[parts.back()] = file;
+    dir->durable_entries[parts.back()] = file;
+}
+
+}  // namespace railway::testing

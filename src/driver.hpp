@@ -15,6 +15,12 @@ struct desk_options {
 };
 
 struct desk;
+class data_store;
+struct open_report;
+
+// Opens the data directory and finishes what a stop left half done: a seat that a
+// cancellation freed goes to the passenger waiting for it.
+[[nodiscard]] open_report open_desk(data_store& store);
 
 // The screen machine from the home screen until Exit or the end of input, then the save of
 // Exit. The data directory is open already.

@@ -37,6 +37,10 @@ struct cancellation {
 // first passenger waiting for that compartment.
 [[nodiscard]] cancellation cancel(data_store& store, std::string_view user, int n);
 
+// Offers the lowest free seat of a train's compartment to the first passenger waiting for it,
+// and saves the train; true when someone was promoted.
+[[nodiscard]] bool offer_seat(data_store& store, int train, int cmpt);
+
 // Hands the freed seat of p to the first passenger on p's train waiting for p's
 // compartment; true when someone was promoted.
 [[nodiscard]] bool new_waitlist(data_store& store, const passenger& p);

@@ -42,4 +42,13 @@ bool new_waitlist(data_store& store, const passenger& p) {
     return false;
 }
 
+bool offer_seat(data_store& store, int train, int cmpt) {
+    passenger freed;
+    freed.train_no = trains[train].train_no;
+    freed.cmpt = cmpt;
+    freed.seatno = store.state.held.lowest_free(train, cmpt);
+    if (freed.seatno == 0 || !new_waitlist(store, freed)) return false;
+    return store.save_train(train);
+}
+
 }  // namespace railway

@@ -50,7 +50,7 @@ open_report data_store::open() {
         return report;
     }
     load(report.notes);
-    reconcile(report.notes);
+    reconcile(report);
     return report;
 }
 

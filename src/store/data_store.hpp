@@ -31,6 +31,9 @@ struct open_report {
     open_outcome outcome = open_outcome::later_run;
     // One line each: what was missing, damaged or repaired, for the start-up screen.
     std::vector<std::string> notes;
+    // Train index and compartment of seats freed by a cancellation that stopped before it
+    // could offer them to the waiting list.
+    std::vector<std::pair<int, int>> seats_to_offer;
 };
 
 class data_store {
@@ -60,7 +63,7 @@ class data_store {
     [[nodiscard]] bool take_lock();
     [[nodiscard]] bool write_fresh();
     void load(std::vector<std::string>& notes);
-    void reconcile(std::vector<std::string>& notes);
+    void reconcile(open_report& report);
 
     file_system& fs_;
     std::string root_;

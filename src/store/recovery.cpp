@@ -23,6 +23,19 @@ train_state derived_state(const ledger& l, int index) {
     return t;
 }
 
+// A stored counter above the account files is what a cancellation leaves when it stops before
+// its promotion: the seat it freed is still owed to the first passenger waiting for it.
+void find_owed_seats(const train_state& stored, const train_state& derived, int index,
+                     std::vector<std::pair<int, int>>& owed) {
+    for (int cmpt = 1; cmpt <= compartment_count; ++cmpt) {
+        const bool freed =
+            *stored.seats(cmpt) > *derived.seats(cmpt) && *derived.seats(cmpt) < compartment_seats;
+        const bool waited_for = std::any_of(derived.wt.begin(), derived.wt.end(),
+                                            [&](const waitlist& w) { return w.cmpt == cmpt; });
+        if (freed && waited_for) owed.emplace_back(index, cmpt);
+    }
+}
+
 }  // namespace
 
 void data_store::load(std::vector<std::string>& notes) {
@@ -43,12 +56,14 @@ void data_store::load(std::vector<std::string>& notes) {
     }
 }
 
-void data_store::reconcile(std::vector<std::string>& notes) {
+void data_store::reconcile(open_report& report) {
+    std::vector<std::string>& notes = report.notes;
     const ledger l = scan_accounts(fs_, root_);
     state.held = l.held;
     for (int i = 0; i < train_count; ++i) {
         const train_state derived = derived_state(l, i);
         const bool agrees = derived == state.trains[i] && !train_damaged_[i];
+        if (!train_damaged_[i]) find_owed_seats(state.trains[i], derived, i, report.seats_to_offer);
         state.trains[i] = derived;
         if (agrees) continue;
         notes.push_back(save_train(i) ? "Repaired " + train_label(i) + " from the account files."

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "driver.hpp"
 #include "reservations/booking.hpp"
 #include "store/data_store.hpp"
 #include "store/user_name.hpp"
@@ -226,12 +227,15 @@ void expect_whole(const account_files& accounts, const railway_state& state) {
 // had an account still have it, with their own token. A cancellation stopped between its two
 // rewrites leaves the seat free and the waiting passenger waiting; the other mix, both holding
 // the seat, is what expect_whole refuses.
+// All or nothing: a stop leaves the accounts as they were or, once the next start has
+// finished a promotion cut short, as the operation leaves them.
 void expect_before_or_after(const account_files& now, const reference& ref) {
-    for (const std::string& user : users_of({&now, &ref.before, &ref.after})) {
-        const auto text = text_of(now, user);
-        EXPECT_TRUE(text == text_of(ref.before, user) || text == text_of(ref.after, user))
-            << user << ": " << text.value_or("<no file>");
-    }
+    const auto all_as = [&](const account_files& wanted) {
+        for (const std::string& user : users_of({&now, &wanted}))
+            if (text_of(now, user) != text_of(wanted, user)) return false;
+        return true;
+    };
+    EXPECT_TRUE(all_as(ref.before) || all_as(ref.after));
     for (const auto& entry : ref.before) {
         const auto text = text_of(now, entry.first);
         EXPECT_TRUE(text && parse_account(*text).token == token_of(entry.first)) << entry.first;
@@ -266,7 +270,7 @@ void expect_whole_after_restart(mem_file_system& fs, const reference& ref, bool 
     account_files now;
     {
         data_store desk(fs, data_dir);
-        const open_report first = desk.open();
+        const open_report first = open_desk(desk);
         if (completed) {
             EXPECT_EQ(first.outcome, open_outcome::later_run);
             EXPECT_EQ(first.notes, std::vector<std::string>{}) << "after a finished operation";

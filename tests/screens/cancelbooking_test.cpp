@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "driver.hpp"
 #include "reservations/booking.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "support/desk_fixture.hpp"
@@ -193,6 +194,28 @@ TEST_F(cancelling, an_account_that_cannot_be_rewritten_keeps_the_booking) {
     EXPECT_EQ(account_text("bobby22"), bobby);
     EXPECT_EQ(store->state.trains[0].noac1, 1);
     EXPECT_EQ(store->state.trains[0].nw(), 1);
+}
+
+TEST_F(cancelling, a_promotion_cut_short_by_a_stop_is_finished_at_the_next_start) {
+    given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
+           {"dave4444", waiting(1000000001, 12674, 2)},
+           {"bobby22", waiting(1000000002, 12674, 1)}});
+    // What the cancellation's first write leaves: the seat gone from the account, the train's
+    // file as before.
+    auto a = store->read_account("alice1");
+    a->bookings.clear();
+    ASSERT_TRUE(store->write_account("alice1", *a));
+    ASSERT_EQ(train_text(0), "1 0 0 0 2\ndave4444 1000000001\nbobby22 1000000002\n");
+    d.reset();
+    store = std::make_unique<data_store>(fs, data_dir());
+    const open_report report = open_desk(*store);
+    EXPECT_EQ(report.notes.back(),
+              "Gave a seat freed on train 12674 to the passenger waiting for it.");
+    EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{confirmed(1000000002, 12674, 1, 1)}));
+    EXPECT_EQ(train_text(0), "1 0 0 0 1\ndave4444 1000000001\n");
+    data_store again(fs, data_dir());
+    store.reset();
+    EXPECT_TRUE(again.open().notes.empty());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # and only those that are missing, so a prepared machine is left alone.
 set -euo pipefail
 
-packages=(cmake make g++ clang pkg-config libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ clang pkg-config libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,46 @@
+#pragma once
+// Built data directories in scratch directories: written only, or also open in a store as
+// the desk opens it.
+#include <string>
+#include <string_view>
+
+#include "data_dir_builder.hpp"
+#include "scratch_dir.hpp"
+#include "store/data_store.hpp"
+
+namespace railway::bench {
+
+class written_dir {
+  public:
+    explicit written_dir(const data_dir_builder& built);
+
+    [[nodiscard]] const std::string& root() const { return root_; }
+
+  private:
+    scratch_dir dir_;
+    std::string root_;
+};
+
+// Holds the directory's lock while it lives, as a running desk does.
+class bench_store {
+  public:
+    // Throws std::runtime_error when the store finds anything to say or to repair: a built
+    // directory must open as it stands.
+    bench_store(file_system& fs, const data_dir_builder& built);
+
+    [[nodiscard]] data_store& store() { return store_; }
+    [[nodiscard]] const std::string& root() const { return dir_.root(); }
+    [[nodiscard]] std::string account_path(std::string_view user) const {
+        return store_.account_path(user);
+    }
+
+  private:
+    written_dir dir_;
+    data_store store_;
+};
+
+// Opens the store and throws std::runtime_error unless that was a later run with nothing to
+// repair.
+void open_cleanly(data_store& store);
+
+}  // namespace railway::bench

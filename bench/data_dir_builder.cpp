@@ -1,0 +1,52 @@
+#include "data_dir_builder.hpp"
+
+#include <stdexcept>
+
+#include "accounts/verifier.hpp"
+#include "plain_file.hpp"
+
+namespace railway::bench {
+
+std::size_t data_dir_builder::add_account(std::string user) {
+    accounts_.push_back({std::move(user), {}});
+    return accounts_.size() - 1;
+}
+
+passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
+    train_state& t = trains_.at(static_cast<std::size_t>(train));
+    int* taken = t.seats(cmpt);
+    if (!taken) throw std::invalid_argument("compartment " + std::to_string(cmpt));
+    account_entry& a = accounts_.at(account);
+    passenger p;
+    p.PNR = next_pnr_++;
+    p.train_no = trains[train].train_no;
+    p.cmpt = cmpt;
+    p.frto = trains[train].frto;
+    if (*taken < compartment_seats) {
+        p.status = status_confirmed;
+        p.seatno = ++*taken;
+    } else {
+        p.status = status_waiting;
+        t.wt.push_back({a.user, p.PNR});
+    }
+    a.bookings.push_back(p);
+    return p;
+}
+
+void data_dir_builder::write(const std::string& root) const {
+    make_dir(root);
+    make_dir(root + "/trains");
+    write_plain(root + "/trains/PNRdata.txt", format_pnr(next_pnr_));
+    for (int i = 0; i < train_count; ++i)
+        write_plain(root + "/trains/" + train_file_name(i), format_train_state(trains_[i]));
+    for (const account_entry& a : accounts_)
+        write_plain(root + '/' + a.user + ".txt", format_account({token_, a.bookings, {}}));
+}
+
+std::string generated_token() {
+    const auto token = make_verifier(generated_password, least_cost());
+    if (!token) throw std::runtime_error("cannot make a verifier token");
+    return *token;
+}
+
+}  // namespace railway::bench

@@ -1,0 +1,59 @@
+#include "plain_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace railway::bench {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+// Closes the descriptor when the scope ends.
+struct fd_guard {
+    int fd;
+    ~fd_guard() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+void write_plain(const std::string& path, std::string_view content) {
+    const fd_guard f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    if (f.fd < 0) fail("cannot create", path);
+    while (!content.empty()) {
+        const ssize_t n = ::write(f.fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("cannot write", path);
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string read_plain(const std::string& path) {
+    const fd_guard f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) fail("cannot open", path);
+    std::string text;
+    std::array<char, 16384> chunk;
+    for (;;) {
+        const ssize_t n = ::read(f.fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("cannot read", path);
+        if (n == 0) return text;
+        text.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+}
+
+void make_dir(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) fail("cannot make directory", path);
+}
+
+}  // namespace railway::bench

@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# bench/run.sh BUILD_DIR: measures the desk built in BUILD_DIR (make bench builds it first) on
+# data directories it generates, and prints each figure beside its reference from the same run.
+# RAILWAY_BENCH_QUICK=1 makes a smaller, shorter run. Raw results stay in BUILD_DIR/bench-results.
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: bench/run.sh BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+desk=$build/railway-desk
+tools=$build/bench
+for program in "$desk" "$tools/make_data_dir" "$tools/proc_time" "$tools/desk_bench"; do
+  [ -x "$program" ] || { echo "run.sh: $program is missing; run make bench" >&2; exit 1; }
+done
+
+quick=${RAILWAY_BENCH_QUICK:-0}
+if [ "$quick" = 1 ]; then
+  sizes=(1000 10000)
+  runs=3
+  reps=1
+  min_time=0.1
+  waiting_sizes='10|1000'
+  account_sizes='1000|10000'
+else
+  sizes=(1000 10000 100000)
+  runs=7
+  reps=3
+  min_time=0.5
+  waiting_sizes='10|1000|10000|100000'
+  account_sizes='1000|10000|100000'
+fi
+bookings_each=10
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/railway-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# desk_bench makes its scratch directories here too, so everything goes with $work.
+export TMPDIR=$work
+results=$build/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+figures=$results/figures.tsv
+: >"$figures"
+
+# --- looking figures up and printing them -------------------------------------------------
+
+# The value of KEY for NAME, or nothing.
+fig() { awk -F'\t' -v n="$1" -v k="$2" '$1 == n && $2 == k { print $3; exit }' "$figures"; }
+
+# Arithmetic on figures: calc EXPRESSION VALUES..., with $1, $2, ... the values.
+calc() {
+  local expr=$1
+  shift
+  echo "$*" | awk "{ print $expr }"
+}
+
+# A time given in microseconds, in a unit that suits it.
+t() {
+  awk -v x="$1" 'BEGIN {
+    if (x == "") { print "-"; exit }
+    if (x < 0) { printf "-"; x = -x }
+    if (x < 1) printf "%.0f ns\n", x * 1000
+    else if (x < 1000) printf "%.3g us\n", x
+    else if (x < 1000000) printf "%.4g ms\n", x / 1000
+    else printf "%.4f s\n", x / 1000000 }'
+}
+
+# A size given in KiB.
+kb() { awk -v x="$1" 'BEGIN { if (x >= 10240) printf "%.1f MiB\n", x / 1024; else printf "%d KiB\n", x }'; }
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a == "" || b == "" || b == 0) { print "-"; exit }
+    r = a / b
+    if (r >= 10) printf "%.0fx\n", r; else if (r >= 0.1) printf "%.2fx\n", r; else printf "%.4fx\n", r }'
+}
+
+num() { awk -v x="$1" 'BEGIN { if (x == "") print "-"; else if (x == int(x)) printf "%d\n", x; else printf "%.1f\n", x }'; }
+
+# A part of a whole, as a percentage.
+pct() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.1f%%\n", 100 * a / b }'; }
+
+heading() { printf '\n%s\n' "$1"; }
+
+# One line: what, its value, the reference, its value, and the ratio of the two.
+row() { printf '  %-42s %11s   %-34s %11s %8s\n' "$1" "$2" "$3" "$4" "$5"; }
+
+# --- the data directories ------------------------------------------------------------------
+
+printf ' 3' >"$work/exit.keys"   # any key at the banner, then Exit
+printf ' x3' >"$work/pause.keys" # an invalid key on the home screen: a one-second pause
+
+generate() {
+  local n=$1 dir=$work/n$1 start end summary
+  mkdir -p "$dir"
+  start=$(date +%s%N)
+  summary=$("$tools/make_data_dir" "$dir" "$n" "$bookings_each")
+  end=$(date +%s%N)
+  printf 'gen:%s\tsummary\t%s\n' "$n" "$summary" >>"$figures"
+  printf 'gen:%s\tus\t%s\n' "$n" $(((end - start) / 1000)) >>"$figures"
+}
+
+# A generated directory must open with nothing to repair, and Exit must write back the same
+# thirteen state files byte for byte.
+check_generated() {
+  local dir=$work/n$1 shown
+  (cd "$dir" && md5sum "railway dbs/trains/"*) >"$work/trains.md5"
+  shown=$(cd "$dir" && "$desk" <"$work/exit.keys")
+  if grep -q "NOTE :" <<<"$shown"; then
+    echo "run.sh: the generated directory of $1 accounts needed repair:" >&2
+    grep "NOTE :" <<<"$shown" >&2
+    exit 1
+  fi
+  (cd "$dir" && md5sum --quiet -c "$work/trains.md5") ||
+    { echo "run.sh: Exit rewrote the generated state files differently" >&2; exit 1; }
+}
+
+# --- whole processes ---------------------------------------------------------------------
+
+# proc NAME [proc_time options] -- command...: one figure line per key of proc_time's output.
+proc() {
+  local name=$1 line pair
+  shift
+  line=$("$tools/proc_time" "$@")
+  for pair in $line; do
+    printf 'proc:%s\t%s\t%s\n' "$name" "${pair%%=*}" "${pair#*=}" >>"$figures"
+  done
+}
+
+measure_processes() {
+  local n runs_n
+  proc true -n "$runs" -- /bin/true
+  mkdir -p "$work/empty"
+  proc first -n "$runs" -e -i "$work/exit.keys" -C "$work/empty" -- "$desk"
+  for n in "${sizes[@]}"; do
+    runs_n=$runs
+    [ "$n" -ge 100000 ] && runs_n=5
+    proc "desk:$n" -n "$runs_n" -i "$work/exit.keys" -C "$work/n$n" -- "$desk"
+    proc "cat:$n" -n "$runs_n" -C "$work/n$n" -- sh -c 'find "railway dbs" -type f -exec cat {} +'
+  done
+  proc pause -n 3 -i "$work/pause.keys" -C "$work/n${sizes[0]}" -- "$desk"
+}
+
+# --- in-process benchmarks ---------------------------------------------------------------
+
+# family NAME FILTER: one process per family, so that its peak memory is its own.
+family() {
+  local name=$1 filter=$2
+  if ! "$tools/desk_bench" --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
+    --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results/$name.json" --benchmark_out_format=json \
+    >"$results/$name.txt" 2>&1; then
+    echo "run.sh: desk_bench $name failed:" >&2
+    tail -20 "$results/$name.txt" >&2
+    exit 1
+  fi
+  awk -f "$here/flatten_results.awk" "$results/$name.json" >"$results/$name.tsv"
+  cat "$results/$name.tsv" >>"$figures"
+  awk -F'\t' -v f="family:$name" '$2 == "peak_rss_kb" && $3 > max { max = $3 }
+    END { printf "%s\tpeak_rss_kb\t%s\n", f, max }' "$results/$name.tsv" >>"$figures"
+}
+
+measure_in_process() {
+  family screens '^BM_(screen_round|devnull_same_bytes)'
+  family memory '^BM_resident_after_rounds'
+  family bookings "^BM_(book|cancel_no_promotion|cancel_with_promotion)/($waiting_sizes)/|^BM_format_train_state/($waiting_sizes)\$|^BM_(read_account|fsync_small_write|replace_small_file|booking_seen_by_user)"
+  family startup "^BM_(startup_open|read_same_files|exit_save)/($account_sizes)/"
+  family login '^BM_(make_verifier|verify_password|pause_alone|pause_with_verify|signup_seen_by_user)'
+  if grep -q $'\terror_occurred\ttrue' "$figures"; then
+    echo "run.sh: some benchmarks stopped with an error:" >&2
+    grep $'\terror_message\t' "$figures" >&2
+    exit 1
+  fi
+}
+
+echo "railway-desk benchmarks: generating data directories..." >&2
+for n in "${sizes[@]}"; do
+  generate "$n"
+  check_generated "$n"
+done
+echo "timing whole processes..." >&2
+measure_processes
+echo "running desk_bench..." >&2
+measure_in_process
+
+# --- the report ----------------------------------------------------------------------------
+
+ms_to_us() { awk -v x="$1" 'BEGIN { print x * 1000 }'; }
+pu() { ms_to_us "$(fig "proc:$1" "$2")"; }
+
+report_header() {
+  echo
+  echo "railway-desk benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $([ "$quick" = 1 ] && echo quick || echo full) run"
+  echo "  $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
+    "kernel $(uname -r), scratch on $(df -T "$work" | awk 'NR == 2 { print $2 }')"
+  echo "  desk_bench: median of $reps repetition(s), min time ${min_time} s; proc_time: median of $runs runs (5 at 100,000)"
+}
+
+report_data() {
+  local n
+  heading "Generated data directories ($bookings_each bookings per account; each opened by the desk with no NOTE, Exit rewrote the 13 state files byte for byte)"
+  for n in "${sizes[@]}"; do
+    printf '  %7s: %s; made in %s\n' "$n" "$(fig "gen:$n" summary)" "$(t "$(fig "gen:$n" us)")"
+  done
+}
+
+report_processes() {
+  local n desk_us true_us cat_us
+  true_us=$(pu true wall_median_ms)
+  heading "Whole process: start to the home screen, then Exit (input \" 3\"); wall time, median [min]"
+  row "figure" "value" "reference" "value" "ratio"
+  row "first start, empty dir (fresh each run)" "$(t "$(pu first wall_median_ms)")" "/bin/true" "$(t "$true_us")" "$(ratio "$(pu first wall_median_ms)" "$true_us")"
+  for n in "${sizes[@]}"; do
+    desk_us=$(pu "desk:$n" wall_median_ms)
+    cat_us=$(pu "cat:$n" wall_median_ms)
+    row "start + Exit, $n accounts" "$(t "$desk_us")" "/bin/true" "$(t "$true_us")" "$(ratio "$desk_us" "$true_us")"
+    row "  [min $(t "$(pu "desk:$n" wall_min_ms)"), cpu $(t "$(pu "desk:$n" cpu_median_ms)")]" "" "cat of its files (find | cat)" "$(t "$cat_us")" "$(ratio "$desk_us" "$cat_us")"
+    row "  per account, less /bin/true" "$(t "$(calc '($1-$2)/$3' "$desk_us" "$true_us" "$n")")" "cat per account" "$(t "$(calc '($1-$2)/$3' "$cat_us" "$true_us" "$n")")" ""
+    row "  peak resident memory (ru_maxrss)" "$(kb "$(fig "proc:desk:$n" maxrss_kb)")" "cat" "$(kb "$(fig "proc:cat:$n" maxrss_kb)")" "$(ratio "$(fig "proc:desk:$n" maxrss_kb)" "$(fig "proc:cat:$n" maxrss_kb)")"
+  done
+  row "pause run (\" x3\"): wall" "$(t "$(pu pause wall_median_ms)")" "CPU of the whole run (user + sys)" "$(t "$(pu pause cpu_median_ms)")" "$(pct "$(pu pause cpu_median_ms)" "$(pu pause wall_median_ms)")"
+  row "  the same without the pause (\" 3\")" "$(t "$(pu "desk:${sizes[0]}" wall_median_ms)")" "its CPU time" "$(t "$(pu "desk:${sizes[0]}" cpu_median_ms)")" ""
+}
+
+report_screens() {
+  heading "Screens (in process)"
+  row "figure" "value" "reference" "value" "ratio"
+  row "round: menu, upcoming, key, menu" "$(t "$(fig BM_screen_round us)")" "same $(num "$(fig BM_screen_round bytes)") bytes to /dev/null" "$(t "$(fig BM_devnull_same_bytes us)")" "$(ratio "$(fig BM_screen_round us)" "$(fig BM_devnull_same_bytes us)")"
+  row "resident after 100,000 rounds" "$(kb "$(fig BM_resident_after_rounds/100000 rss_after_kb)")" "after 100 rounds" "$(kb "$(fig BM_resident_after_rounds/100 rss_after_kb)")" "$(ratio "$(fig BM_resident_after_rounds/100000 rss_after_kb)" "$(fig BM_resident_after_rounds/100 rss_after_kb)")"
+  row "  growth during 100,000 rounds" "$(kb "$(fig BM_resident_after_rounds/100000 rss_growth_kb)")" "during 100 rounds" "$(kb "$(fig BM_resident_after_rounds/100 rss_growth_kb)")" ""
+  row "  time of 100,000 rounds (driver, login)" "$(t "$(fig BM_resident_after_rounds/100000 us)")" "per round" "$(t "$(calc '$1/100000' "$(fig BM_resident_after_rounds/100000 us)")")" ""
+}
+
+# One operation on the waiting scene at each list length: its time against its fsyncs, its
+# calls, and how its time grows with the list.
+report_operation() {
+  local name=$1 label=$2 w largest=10
+  for w in 10 1000 10000 100000; do
+    [ -n "$(fig "$name/$w" us)" ] || continue
+    largest=$w
+    row "$label, $w waiting" "$(t "$(fig "$name/$w" us)")" "its $(num "$(fig "$name/$w" fsyncs)") fsyncs" "$(t "$(fig "$name/$w" fsync_us)")" "$(ratio "$(fig "$name/$w" us)" "$(fig "$name/$w" fsync_us)")"
+    row "  reads $(num "$(fig "$name/$w" reads)"), writes $(num "$(fig "$name/$w" writes)"), $(num "$(fig "$name/$w" bytes_written)") bytes written" "" "all its file calls" "$(t "$(fig "$name/$w" fs_call_us)")" "$(pct "$(fig "$name/$w" fs_call_us)" "$(fig "$name/$w" us)")"
+  done
+  row "  time at $largest waiting against at 10" "" "" "" "$(ratio "$(fig "$name/$largest" us)" "$(fig "$name/10" us)")"
+}
+
+# The text of the train file that every booking and cancellation rewrites whole.
+report_format() {
+  local w
+  for w in 10 1000 10000 100000; do
+    [ -n "$(fig "BM_format_train_state/$w" us)" ] || continue
+    row "format the train file, $w waiting" "$(t "$(fig "BM_format_train_state/$w" us)")" "book a seat, $w waiting" "$(t "$(fig "BM_book/$w" us)")" "$(pct "$(fig "BM_format_train_state/$w" us)" "$(fig "BM_book/$w" us)")"
+  done
+}
+
+report_bookings() {
+  heading "Booking and cancellation on a real directory (train 0, the matching passenger last in the list)"
+  row "figure" "value" "reference" "value" "ratio"
+  report_operation BM_book "book a seat"
+  report_operation BM_cancel_no_promotion "cancel, nobody promoted"
+  report_operation BM_cancel_with_promotion "cancel, last entry promoted"
+  report_format
+  row "read one account file (read_account)" "$(t "$(fig BM_read_account us)")" "" "" ""
+  heading "What one durable write costs on this disk"
+  row "one fsync after a small in-place write" "$(t "$(fig BM_fsync_small_write us)")" "" "" ""
+  report_calls BM_replace_small_file "replace a small file (the store's way)"
+  heading "The booking as the user meets it: compartment key to the main menu, without the 1 s pause"
+  row "figure" "value" "reference" "value" "ratio"
+  report_calls BM_booking_seen_by_user "compartment key to main menu"
+  row "" "" "the pause that follows" "$(t 1000000)" "$(ratio "$(fig BM_booking_seen_by_user us)" 1000000)"
+}
+
+# Where the time of an operation goes: each kind of file call, and what is left outside them.
+report_calls() {
+  local name=$1 label=$2 total kind spent outside
+  total=$(fig "$name" us)
+  row "$label" "$(t "$total")" "all its file calls" "$(t "$(fig "$name" fs_call_us)")" "$(pct "$(fig "$name" fs_call_us)" "$total")"
+  row "  $(num "$(fig "$name" fsyncs)") fsyncs; $(num "$(fig "$name" writes)") files written, $(num "$(fig "$name" reads)") read" "" "" "" ""
+  for kind in fsync open names close write read other; do
+    spent=$(fig "$name" "${kind}_us")
+    awk -v x="$spent" 'BEGIN { exit !(x > 0) }' || continue
+    [ "$kind" = names ] && kind="rename/link/unlink ($(num "$(fig "$name" names)"))"
+    row "" "" "  in $kind" "$(t "$spent")" "$(pct "$spent" "$total")"
+  done
+  outside=$(calc '$1-$2' "$total" "$(fig "$name" fs_call_us)")
+  row "" "" "  outside file calls" "$(t "$outside")" "$(pct "$outside" "$total")"
+}
+
+report_startup() {
+  local n
+  heading "Start-up pass in process (data_store::open: load, check against every account file)"
+  row "figure" "value" "reference" "value" "ratio"
+  for n in 1000 10000 100000; do
+    [ -n "$(fig "BM_startup_open/$n" us)" ] || continue
+    row "open, $n accounts" "$(t "$(fig "BM_startup_open/$n" us)")" "open/read/close the same files" "$(t "$(fig "BM_read_same_files/$n" us)")" "$(ratio "$(fig "BM_startup_open/$n" us)" "$(fig "BM_read_same_files/$n" us)")"
+    row "  per account" "$(t "$(calc '$1/$2' "$(fig "BM_startup_open/$n" us)" "$n")")" "per file" "$(t "$(calc '$1/$2' "$(fig "BM_read_same_files/$n" us)" "$n")")" "$(ratio "$(fig "BM_startup_open/$n" us)" "$(fig "BM_read_same_files/$n" us)")"
+    row "  in its file calls ($(num "$(fig "BM_startup_open/$n" reads)") files read)" "$(t "$(fig "BM_startup_open/$n" fs_call_us)")" "outside them" "$(t "$(calc '$1-$2' "$(fig "BM_startup_open/$n" us)" "$(fig "BM_startup_open/$n" fs_call_us)")")" ""
+    row "  peak resident, whole benchmark" "$(kb "$(fig "BM_startup_open/$n" peak_rss_kb)")" "" "" ""
+    row "save of Exit (13 files), $n accounts" "$(t "$(fig "BM_exit_save/$n" us)")" "its $(num "$(fig "BM_exit_save/$n" fsyncs)") fsyncs" "$(t "$(fig "BM_exit_save/$n" fsync_us)")" "$(ratio "$(fig "BM_exit_save/$n" us)" "$(fig "BM_exit_save/$n" fsync_us)")"
+    row "  $(num "$(fig "BM_exit_save/$n" bytes_written)") bytes written" "" "all its file calls" "$(t "$(fig "BM_exit_save/$n" fs_call_us)")" "$(pct "$(fig "BM_exit_save/$n" fs_call_us)" "$(fig "BM_exit_save/$n" us)")"
+  done
+}
+
+report_login() {
+  heading "Login and sign-up (production cost of the verifier)"
+  row "figure" "value" "reference" "value" "ratio"
+  row "verify_password" "$(t "$(fig BM_verify_password us)")" "the login's pause" "$(t 1000000)" "$(ratio "$(fig BM_verify_password us)" 1000000)"
+  row "pause with the check inside (terminal)" "$(t "$(fig BM_pause_with_verify us)")" "pause alone" "$(t "$(fig BM_pause_alone us)")" "$(ratio "$(fig BM_pause_with_verify us)" "$(fig BM_pause_alone us)")"
+  row "  CPU during the pause with the check" "$(t "$(fig BM_pause_with_verify cpu_us)")" "CPU during the pause alone" "$(t "$(fig BM_pause_alone cpu_us)")" ""
+  row "make_verifier" "$(t "$(fig BM_make_verifier us)")" "" "" ""
+  row "sign-up: confirmation key to main menu" "$(t "$(fig BM_signup_seen_by_user us)")" "make_verifier" "$(t "$(fig BM_make_verifier us)")" "$(ratio "$(fig BM_signup_seen_by_user us)" "$(fig BM_make_verifier us)")"
+  row "  (not hidden in a pause; 1 s pause follows)" "" "its file calls" "$(t "$(fig BM_signup_seen_by_user fs_call_us)")" ""
+}
+
+report_memory() {
+  local f
+  heading "Peak resident memory of each desk_bench family (ru_maxrss; each family runs in a process of its own)"
+  for f in screens memory bookings startup login; do
+    row "$f" "$(kb "$(fig "family:$f" peak_rss_kb)")" "" "" ""
+  done
+}
+
+{
+  report_header
+  report_data
+  report_processes
+  report_screens
+  report_bookings
+  report_startup
+  report_login
+  report_memory
+} | tee "$results/report.txt"

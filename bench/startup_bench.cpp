@@ -1,0 +1,93 @@
+// The start-up pass over a directory of 10,000 accounts with 10 bookings each: the store's
+// open (load, then the check against every account file), against opening, reading and
+// closing the same files; and the save that Exit makes of the thirteen state files.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+
+#include "bench_counters.hpp"
+#include "bench_store.hpp"
+#include "generated_dir.hpp"
+#include "timed_operation.hpp"
+
+namespace railway::bench {
+namespace {
+
+constexpr std::size_t bookings_each = 10;
+
+std::size_t accounts_of(const benchmark::State& state) {
+    return static_cast<std::size_t>(state.range(0));
+}
+
+void BM_startup_open(benchmark::State& state) {
+    counting_file_system fs;
+    const written_dir s(generated_dir(accounts_of(state), bookings_each, generated_token()));
+    time_each(
+        state, fs,
+        [&] {
+            data_store store(fs, s.root());
+            const open_report r = store.open();
+            return r.outcome == open_outcome::later_run && r.notes.empty();
+        },
+        [] {});
+    state.counters["accounts"] = static_cast<double>(accounts_of(state));
+}
+
+// Every file of dir, listed with readdir, each opened, read to its end and closed.
+long long read_every_file(const std::string& dir, std::array<char, 16384>& buffer) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    long long bytes = 0;
+    while (const dirent* e = d ? ::readdir(d.get()) : nullptr) {
+        if (e->d_type != DT_REG) continue;
+        const int fd = ::open((dir + '/' + e->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) bytes += n;
+        ::close(fd);
+    }
+    return bytes;
+}
+
+void BM_read_same_files(benchmark::State& state) {
+    const written_dir s(generated_dir(accounts_of(state), bookings_each, generated_token()));
+    std::array<char, 16384> buffer;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read_every_file(s.root(), buffer) +
+                                 read_every_file(s.root() + "/trains", buffer));
+    }
+    state.counters["accounts"] = static_cast<double>(accounts_of(state));
+    add_memory_counters(state);
+}
+
+void BM_exit_save(benchmark::State& state) {
+    counting_file_system fs;
+    bench_store s(fs, generated_dir(accounts_of(state), bookings_each, generated_token()));
+    time_each(
+        state, fs, [&] { return s.store().save_all(); }, [] {});
+    state.counters["accounts"] = static_cast<double>(accounts_of(state));
+}
+
+BENCHMARK(BM_startup_open)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_same_files)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_exit_save)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace railway::bench

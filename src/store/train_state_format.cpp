@@ -1,3 +1,4 @@
+#include <charconv>
 #include <climits>
 
 #include "store/field_reader.hpp"
@@ -21,11 +22,32 @@ int* train_state::seats(int cmpt) {
     }
 }
 
+namespace {
+
+void append_number(std::string& text, long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text.append(digits, end);
+}
+
+}  // namespace
+
 std::string format_train_state(const train_state& t) {
     std::string text;
-    for (const int n : {t.noac1, t.noac2, t.nnac1, t.nnac2}) text += std::to_string(n) + ' ';
-    text += std::to_string(t.nw()) + '\n';
-    for (const waitlist& w : t.wt) text += w.p_user + ' ' + std::to_string(w.PNR) + '\n';
+    // Long waiting lists make this file large, and it is written at every booking.
+    text.reserve(40 + t.wt.size() * 32);
+    for (const int n : {t.noac1, t.noac2, t.nnac1, t.nnac2}) {
+        append_number(text, n);
+        text += ' ';
+    }
+    append_number(text, t.nw());
+    text += '\n';
+    for (const waitlist& w : t.wt) {
+        text += w.p_user;
+        text += ' ';
+        append_number(text, w.PNR);
+        text += '\n';
+    }
     return text;
 }
 

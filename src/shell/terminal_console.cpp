@@ -196,7 +196,7 @@ terminal_mode::terminal_mode() {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    changed_ = tcsetattr(STDIN_FILENO, TCSADRAIN, &mode) == 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &mode);
 }
 
 terminal_mode::~terminal_mode() {

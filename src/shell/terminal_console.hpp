@@ -24,11 +24,7 @@ class terminal_mode {
     terminal_mode(const terminal_mode&) = delete;
     terminal_mode& operator=(const terminal_mode&) = delete;
 
-    // True when standard input is a terminal and its mode was changed.
-    [[nodiscard]] bool changed() const { return changed_; }
-
   private:
-    bool changed_ = false;
     std::array<struct sigaction, 3> previous_{};
 };
 

@@ -16,6 +16,7 @@ booking book(data_store& store, std::string_view user, const choice& c, int cmpt
     railway_state& s = store.state;
     train_state& t = s.trains[c.train];
     passenger p;
+    if (!t.seats(cmpt)) return {write_outcome::failed, p};
     p.frto = {c.origin, c.dest};
     p.train_no = trains[c.train].train_no;
     p.cmpt = cmpt;

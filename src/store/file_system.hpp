@@ -30,7 +30,8 @@ class file_system {
     [[nodiscard]] virtual int lock(int fd) = 0;
 };
 
-class posix_file_system final : public file_system {
+// Not final: a test may change one call of the real file system and keep the rest.
+class posix_file_system : public file_system {
   public:
     int open(const std::string& path, int flags, int mode) override;
     long read(int fd, std::span<char> into) override;

@@ -151,30 +151,9 @@ void check_account_files(data_store& store, std::ostream& out) {
 
 // The real file system without its flushes to the disk: this walk is about agreement, not
 // about durability, and thousands of flushes would make it slow.
-class unsynced_file_system final : public file_system {
+class unsynced_file_system final : public posix_file_system {
   public:
-    int open(const std::string& path, int flags, int mode) override {
-        return real_.open(path, flags, mode);
-    }
-    long read(int fd, std::span<char> into) override { return real_.read(fd, into); }
-    long write(int fd, std::span<const char> bytes) override { return real_.write(fd, bytes); }
     int fsync(int /*fd*/) override { return 0; }
-    int close(int fd) override { return real_.close(fd); }
-    int rename(const std::string& from, const std::string& to) override {
-        return real_.rename(from, to);
-    }
-    int link(const std::string& from, const std::string& to) override {
-        return real_.link(from, to);
-    }
-    int remove(const std::string& path) override { return real_.remove(path); }
-    int mkdir(const std::string& path) override { return real_.mkdir(path); }
-    std::optional<std::vector<std::string>> list(const std::string& dir) override {
-        return real_.list(dir);
-    }
-    int lock(int fd) override { return real_.lock(fd); }
-
-  private:
-    posix_file_system real_;
 };
 
 struct memory_snapshot {

@@ -53,17 +53,17 @@ std::string join(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> read_file(file_system& fs, const std::string& path) {
+io_result<std::string> read_file(file_system& fs, const std::string& path) {
     unique_file f(fs, fs.open(path, O_RDONLY, 0));
-    if (!f.valid()) return std::nullopt;
+    if (!f.valid()) return failure_of(f.get());
     std::string text;
     std::array<char, 16384> chunk;
     for (;;) {
         const long n = fs.read(f.get(), chunk);
-        if (n < 0) return std::nullopt;
+        if (n < 0) return failure_of(static_cast<int>(n));
         if (n == 0) return text;
         text.append(chunk.data(), static_cast<std::size_t>(n));
-        if (text.size() > max_file_size) return std::nullopt;
+        if (text.size() > max_file_size) return io_error(EFBIG);
     }
 }
 

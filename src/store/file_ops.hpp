@@ -12,7 +12,9 @@ namespace railway {
 // Larger files are not ours and are treated as unreadable.
 inline constexpr std::size_t max_file_size = 64u << 20;
 
-[[nodiscard]] std::optional<std::string> read_file(file_system& fs, const std::string& path);
+// The whole file; not_found only when the name is not there, io_error (with the errno) when it
+// is there and cannot be read, EFBIG past max_file_size.
+[[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
 
 // Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
 // rename durable. False when any step failed; the old content is then what dir/name holds.

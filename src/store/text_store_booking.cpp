@@ -33,8 +33,8 @@ booking_result text_store::book(const booking_request& r) {
     // promotion, and the next write of the train or the next start brings the file along.
     const bool still_owed = offer_free_seat(r.train, r.cmpt) == promotion::failed;
     train_state& t = state_of(r.train);
-    const bool free = !still_owed && t.seats(r.cmpt) < compartment_seats &&
-                      !someone_waits(r.train, r.cmpt);
+    const bool free =
+        !still_owed && t.seats(r.cmpt) < compartment_seats && !someone_waits(r.train, r.cmpt);
     const int seat = free ? held_.lowest_free(r.train, r.cmpt) : 0;
     p.status = seat != 0 ? status_confirmed : status_waiting;
     p.seatno = seat;

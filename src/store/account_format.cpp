@@ -1,3 +1,5 @@
+#include <charconv>
+#include <climits>
 #include <cstdio>
 
 #include "store/field_reader.hpp"
@@ -14,29 +16,76 @@ std::string booking_line(const passenger& p) {
 
 namespace {
 
-std::optional<passenger> read_record(field_reader& in) {
-    passenger p;
-    const auto pnr = in.read_int64();
-    if (!pnr) return std::nullopt;
-    const auto train_no = in.read_int();
-    if (!train_no) return std::nullopt;
-    const auto from = in.read_int();
-    if (!from) return std::nullopt;
-    const auto to = in.read_int();
-    if (!to) return std::nullopt;
-    const auto cmpt = in.read_int();
-    if (!cmpt) return std::nullopt;
-    const auto seat = in.read_int();
-    if (!seat) return std::nullopt;
-    const auto status = in.read_char();
-    if (!status) return std::nullopt;
-    p.PNR = *pnr;
-    p.train_no = *train_no;
-    p.frto = {*from, *to};
-    p.cmpt = *cmpt;
-    p.seatno = *seat;
-    p.status = *status;
-    return p;
+// The fields of one record read straight from the bytes, the way field_reader reads them
+// (white space first; a number that fits, with a plus or a minus; any character), without its
+// per-field bookkeeping: a start reads a million records.
+class record_cursor {
+  public:
+    record_cursor(const char* at, const char* end) : at_(at), end_(end) {}
+
+    [[nodiscard]] bool number(long long& out) {
+        skip_space();
+        const char* at = at_;
+        const bool plus = at < end_ && *at == '+';
+        if (plus) ++at;
+        const char* first = at;
+        const bool minus = at < end_ && *at == '-';
+        if (minus && plus) return false;
+        if (minus) ++at;
+        // Eighteen digits cannot overflow; longer numbers take the careful way.
+        const char* digits = at;
+        unsigned long long value = 0;
+        while (at < end_ && is_digit(*at) && at - digits < 18)
+            value = value * 10 + static_cast<unsigned>(*at++ - '0');
+        if (at == digits) return false;
+        if (at < end_ && is_digit(*at)) return long_number(first, out);
+        out = minus ? -static_cast<long long>(value) : static_cast<long long>(value);
+        at_ = at;
+        return true;
+    }
+
+    [[nodiscard]] bool number(int& out) {
+        long long value = 0;
+        if (!number(value) || value < INT_MIN || value > INT_MAX) return false;
+        out = static_cast<int>(value);
+        return true;
+    }
+
+    [[nodiscard]] bool character(char& out) {
+        skip_space();
+        return raw_character(out);
+    }
+
+    [[nodiscard]] bool raw_character(char& out) {
+        if (at_ == end_) return false;
+        out = *at_++;
+        return true;
+    }
+
+    [[nodiscard]] const char* at() const { return at_; }
+
+  private:
+    static bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+    void skip_space() {
+        while (at_ < end_ && is_space(*at_)) ++at_;
+    }
+
+    bool long_number(const char* first, long long& out) {
+        const auto [end, ec] = std::from_chars(first, end_, out);
+        if (ec != std::errc{}) return false;
+        at_ = end;
+        return true;
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
+bool read_record(record_cursor& in, passenger& p) {
+    return in.number(p.PNR) && in.number(p.train_no) && in.number(p.frto[0]) &&
+           in.number(p.frto[1]) && in.number(p.cmpt) && in.number(p.seatno) &&
+           in.character(p.status);
 }
 
 }  // namespace
@@ -49,13 +98,19 @@ account_reader::account_reader(std::string_view text) : text_(text) {
 
 std::optional<passenger> account_reader::next() {
     if (ended_) return std::nullopt;
-    field_reader in(text_.substr(pos_));
-    const auto p = read_record(in);
+    const char* start = text_.data() + pos_;
+    record_cursor in(start, text_.data() + text_.size());
+    passenger p;
+    if (!read_record(in, p)) {
+        ended_ = true;
+        return std::nullopt;
+    }
     // The line break in front of the next record; the end of the text ends the file.
-    ended_ = !p || !in.read_raw_char();
-    if (!p) return std::nullopt;
-    kept_ = pos_ + in.position() - (ended_ ? 0 : 1);
-    pos_ += in.position();
+    char line_break = 0;
+    ended_ = !in.raw_character(line_break);
+    const auto read = static_cast<std::size_t>(in.at() - start);
+    kept_ = pos_ + read - (ended_ ? 0 : 1);
+    pos_ += read;
     return p;
 }
 

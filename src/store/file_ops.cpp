@@ -22,11 +22,6 @@ constexpr std::string_view backup_name = "prev.txt";
     return true;
 }
 
-[[nodiscard]] bool sync_dir(file_system& fs, const std::string& dir) {
-    unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
-    return d.valid() && fs.fsync(d.get()) == 0 && d.reset() == 0;
-}
-
 // A new file under the name, never an old one opened again: a temporary name left by a stop
 // in create_exclusive is still a second name of the account file it made, and truncating it
 // would overwrite that account.
@@ -53,29 +48,45 @@ std::string join(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
-io_result<std::size_t> read_file_into(file_system& fs, const std::string& path, std::string& into) {
+bool sync_directory(file_system& fs, const std::string& dir) {
+    unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
+    return d.valid() && fs.fsync(d.get()) == 0 && d.reset() == 0;
+}
+
+void read_buffer::reserve_more(std::size_t n) {
+    if (capacity_ - size_ >= n) return;
+    // Doubling, but never far past the largest file that is read whole.
+    const std::size_t capacity = std::min(std::max(capacity_ * 2, size_ + n), max_file_size + n);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy_n(data_.get(), size_, grown.get());
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
+io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
+                                           read_buffer& into) {
     constexpr std::size_t chunk = 16384;
-    into.clear();
+    into.size_ = 0;
     unique_file f(fs, fs.open(path, O_RDONLY, 0));
     if (!f.valid()) return failure_of(f.get());
-    std::size_t size = 0;
     for (;;) {
-        if (into.size() < size + chunk) into.resize(size + chunk);
-        const long n = fs.read(f.get(), std::span<char>(into.data() + size, chunk));
+        into.reserve_more(chunk);
+        const std::size_t room =
+            std::min(into.capacity_ - into.size_, max_file_size + 1 - into.size_);
+        const long n = fs.read(f.get(), std::span<char>(into.data_.get() + into.size_, room));
         if (n < 0) return failure_of(static_cast<int>(n));
-        size += static_cast<std::size_t>(n);
-        if (size > max_file_size) return io_error(EFBIG);
+        into.size_ += static_cast<std::size_t>(n);
+        if (into.size_ > max_file_size) return io_error(EFBIG);
         if (n == 0) break;
     }
-    into.resize(size);
-    return size;
+    return into.view();
 }
 
 io_result<std::string> read_file(file_system& fs, const std::string& path) {
-    std::string text;
-    const auto read = read_file_into(fs, path, text);
+    read_buffer buffer;
+    const auto read = read_file_into(fs, path, buffer);
     if (!read) return read.failure();
-    return text;
+    return std::string(*read);
 }
 
 namespace {
@@ -111,7 +122,7 @@ bool replace_file(file_system& fs, const std::string& dir, std::string_view name
         drop_backup();
         return false;
     }
-    if (sync_dir(fs, dir)) {
+    if (sync_directory(fs, dir)) {
         drop_backup();
         return true;
     }
@@ -133,16 +144,25 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
     (void)fs.remove(temp);
     if (linked == -EEXIST) return create_result::exists;
     if (linked != 0) return create_result::failed;
-    return sync_dir(fs, dir) ? create_result::created : create_result::failed;
+    return sync_directory(fs, dir) ? create_result::created : create_result::failed;
+}
+
+bool write_new_file(file_system& fs, const std::string& path, std::string_view content) {
+    unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (!f.valid()) return false;
+    const bool ok = write_all(fs, f.get(), content) && fs.fsync(f.get()) == 0;
+    return f.reset() == 0 && ok;
+}
+
+std::string parent_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
 int make_directory(file_system& fs, const std::string& path) {
     const int made = fs.mkdir(path);
     if (made != 0) return made;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
-    (void)sync_dir(fs, parent);
+    (void)sync_directory(fs, parent_of(path));
     return 0;
 }
 

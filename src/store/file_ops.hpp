@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and durable writes on a file_system. A write either reaches the disk whole
 // or leaves the old file as it was; the callers learn which.
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +19,27 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 // The whole file; not_found only when the name is not there, io_error (with the errno) when it
 // is there and cannot be read, EFBIG past max_file_size.
 [[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
-// The same into a buffer the caller keeps, so that reading many files allocates once; the
-// size read, the buffer holding exactly the file.
-[[nodiscard]] io_result<std::size_t> read_file_into(file_system& fs, const std::string& path,
-                                                    std::string& into);
+// Bytes of whole-file reads, kept from one file to the next so that reading many files
+// allocates a few times only; unlike a string, growing it does not clear what is overwritten.
+class read_buffer {
+  public:
+    [[nodiscard]] std::string_view view() const { return {data_.get(), size_}; }
+
+  private:
+    friend io_result<std::string_view> read_file_into(file_system&, const std::string&,
+                                                      read_buffer&);
+    // Room for at least n more bytes after the size.
+    void reserve_more(std::size_t n);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The same into a buffer the caller keeps: the file's bytes, valid until the next read into
+// that buffer.
+[[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
+                                                         read_buffer& into);
 
 // Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
 // rename durable. False when any step failed; the old content is then what dir/name holds.
@@ -30,6 +49,17 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 // Creates dir/name with the content only if no such file exists; never empties one that does.
 [[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,
                                              std::string_view name, std::string_view content);
+
+// A file that did not exist, with its content flushed; its name becomes durable only with a
+// flush of the directory, left to the caller. False when any step failed.
+[[nodiscard]] bool write_new_file(file_system& fs, const std::string& path,
+                                  std::string_view content);
+
+// fsync of the directory itself: what makes the names in it durable.
+[[nodiscard]] bool sync_directory(file_system& fs, const std::string& dir);
+
+// The directory that holds path ("." for a bare name).
+[[nodiscard]] std::string parent_of(const std::string& path);
 
 // mkdir, and on success the parent flushed so that the new directory survives a power loss.
 // Gives mkdir's result.

@@ -62,14 +62,13 @@ void check_train(const ledger& l, int i, const std::optional<train_state>& store
                           " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
                           std::to_string(confirmed) + ".");
         const bool waits = std::any_of(l.waiting[i].begin(), l.waiting[i].end(),
-                                       [&](const waiting_booking& w) { return w.cmpt == c; });
+                                       [&](const waitlist& w) { return w.cmpt == code_of(c); });
         if (waits && confirmed < compartment_seats)
             out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
                           " has a free seat while someone waits for it.");
     }
-    std::vector<waitlist> expected;
-    for (const waiting_booking& w : l.waiting[i]) expected.push_back({w.user, w.PNR});
-    if (stored->wt != expected)
+    // The compartments of the record are not in the file and not compared.
+    if (stored->wt != l.waiting[i])
         out.push_back(train_name(i) +
                       ": the waiting list is not the waiting bookings in PNR order.");
 }

@@ -1,6 +1,8 @@
 #include "store/ledger.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "store/file_ops.hpp"
 #include "store/user_name.hpp"
@@ -15,7 +17,7 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
     const auto names = fs.list(root);
     if (!names) return {false, root, names.failure()};
     // One buffer and one path for every file: a directory may hold a hundred thousand.
-    std::string text;
+    read_buffer text;
     std::string path = root + '/';
     const std::size_t dir_length = path.size();
     for (const std::string& name : *names) {
@@ -29,7 +31,7 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         // Gone since the listing: no account, nothing held.
         if (!read && read.failure().kind == io_error_kind::not_found) continue;
         if (!read) return {false, path, read.failure()};
-        account_reader in(text);
+        account_reader in(*read);
         while (const auto p = in.next()) visit.booking(user, *p);
     }
     return {};
@@ -48,17 +50,58 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
                                       ' ' + std::to_string(p.seatno));
         l_.held.hold(*train, *cmpt, p.seatno);
     } else if (p.status == status_waiting) {
-        l_.waiting[t].push_back({p.PNR, std::string(user), *cmpt});
+        l_.waiting[t].push_back({user, p.PNR, p.cmpt});
     }
 }
 
+namespace {
+
+bool before(const waitlist& a, const waitlist& b) {
+    return a.PNR != b.PNR ? a.PNR < b.PNR : a.p_user < b.p_user;
+}
+
+// A stable sort by PNR, digit by digit of its distance from the smallest: the lists are long,
+// their PNRs close together, and a comparison sort of them cost more than reading the files.
+void radix_sort_by_pnr(std::vector<waitlist>& list, std::vector<waitlist>& scratch) {
+    constexpr int digit_bits = 11;
+    constexpr std::size_t buckets = std::size_t{1} << digit_bits;
+    const auto [low, high] =
+        std::minmax_element(list.begin(), list.end(),
+                            [](const waitlist& a, const waitlist& b) { return a.PNR < b.PNR; });
+    const unsigned long long lowest = static_cast<unsigned long long>(low->PNR);
+    const unsigned long long range = static_cast<unsigned long long>(high->PNR) - lowest;
+    scratch.resize(list.size());
+    std::array<std::size_t, buckets> start{};
+    for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digit_bits) {
+        const auto digit = [&](const waitlist& w) {
+            return ((static_cast<unsigned long long>(w.PNR) - lowest) >> shift) & (buckets - 1);
+        };
+        start.fill(0);
+        for (const waitlist& w : list) ++start[digit(w)];
+        std::size_t at = 0;
+        for (std::size_t& b : start) at += std::exchange(b, at);
+        for (const waitlist& w : list) scratch[start[digit(w)]++] = w;
+        list.swap(scratch);
+    }
+}
+
+// PNR order, and the holders of one PNR (only in damaged files) in name order.
+void sort_waiting(std::vector<waitlist>& list, std::vector<waitlist>& scratch) {
+    if (std::is_sorted(list.begin(), list.end(), before)) return;
+    radix_sort_by_pnr(list, scratch);
+    for (auto run = list.begin(); run != list.end();) {
+        const auto next =
+            std::find_if(run, list.end(), [&](const waitlist& w) { return w.PNR != run->PNR; });
+        if (next - run > 1) std::sort(run, next, before);
+        run = next;
+    }
+}
+
+}  // namespace
+
 ledger ledger_builder::finish() {
-    const auto before = [](const waiting_booking& a, const waiting_booking& b) {
-        return a.PNR != b.PNR ? a.PNR < b.PNR : a.user < b.user;
-    };
-    for (auto& list : l_.waiting)
-        if (!std::is_sorted(list.begin(), list.end(), before))
-            std::sort(list.begin(), list.end(), before);
+    std::vector<waitlist> scratch;
+    for (auto& list : l_.waiting) sort_waiting(list, scratch);
     return std::move(l_);
 }
 

@@ -12,6 +12,7 @@
 #include "store/io_result.hpp"
 #include "store/passenger.hpp"
 #include "store/seat_map.hpp"
+#include "store/train_state.hpp"
 
 namespace railway {
 
@@ -34,17 +35,11 @@ struct scan_outcome {
 [[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
                                          record_visitor& visit);
 
-struct waiting_booking {
-    long long PNR;
-    std::string user;
-    compartment cmpt;
-};
-
 // The counts and lists that follow from the record.
 struct ledger {
     std::array<std::array<int, compartment_count>, train_count> confirmed{};
-    // Per train, in PNR order once finish() has run.
-    std::array<std::vector<waiting_booking>, train_count> waiting;
+    // Per train, with the compartment each waits for, in PNR order once finish() has run.
+    std::array<std::vector<waitlist>, train_count> waiting;
     seat_map held;
     long long highest_pnr = -1;
     // "train compartment seat" of seats that two confirmed bookings hold.

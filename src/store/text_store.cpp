@@ -8,10 +8,6 @@
 
 namespace railway {
 
-namespace {
-constexpr std::string_view pnr_file = "PNRdata.txt";
-}  // namespace
-
 std::string train_file_name(int index) {
     std::string name = "t";
     name += std::to_string(index);
@@ -41,22 +37,24 @@ bool text_store::write_account(std::string_view user, const account& a) {
 }
 
 bool text_store::save_pnr() {
-    return replace_file(fs_, trains_dir_, pnr_file, format_pnr(cPNR_));
-}
-
-bool text_store::save_train(train_id t) {
-    return replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
-                        format_train_state(state_of(t)));
-}
-
-bool text_store::save_all() {
-    bool ok = save_pnr();
-    for (int i = 0; i < train_count; ++i) ok = save_train(train_id{i}) && ok;
+    const bool ok = replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(cPNR_));
+    pnr_dirty_ = !ok;
     return ok;
 }
 
+bool text_store::save_train(train_id t) {
+    const bool ok = replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
+                                 format_train_state(state_of(t)));
+    train_dirty_[index_of(t)] = !ok;
+    return ok;
+}
+
+// What is clean holds the bytes a write would give it, so only the rest is written.
 bool text_store::save_at_exit() {
-    return save_all();
+    bool ok = !pnr_dirty_ || save_pnr();
+    for (int i = 0; i < train_count; ++i)
+        if (train_dirty_[i]) ok = save_train(train_id{i}) && ok;
+    return ok;
 }
 
 io_result<bool> text_store::account_exists(std::string_view user) {

@@ -19,6 +19,7 @@
 namespace railway {
 
 [[nodiscard]] std::string train_file_name(int index);
+inline constexpr std::string_view pnr_file_name = "PNRdata.txt";
 
 class text_store final : public reservation_store {
   public:
@@ -42,14 +43,14 @@ class text_store final : public reservation_store {
     [[nodiscard]] std::string account_path(std::string_view user) const;
     [[nodiscard]] io_result<account> read_account(std::string_view user);
     [[nodiscard]] bool write_account(std::string_view user, const account& a);
+    // Each write leaves its file clean when it succeeds and dirty when not.
     [[nodiscard]] bool save_pnr();
     [[nodiscard]] bool save_train(train_id t);
-    [[nodiscard]] bool save_all();
 
     [[nodiscard]] bool take_lock();
     [[nodiscard]] bool write_fresh();
     void load(std::vector<std::string>& notes);
-    void reconcile(const ledger& l, std::vector<std::string>& notes);
+    void reconcile(ledger& l, std::vector<std::string>& notes);
     void give_owed_seats(std::vector<std::string>& notes);
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
@@ -70,7 +71,10 @@ class text_store final : public reservation_store {
     seat_map held_;
     // What the last load could not take as it stood.
     bool pnr_damaged_ = false;
-    std::array<bool, train_count> train_damaged_{};
+    // What differs from its file, or may: written at Exit. A file whose write failed stays
+    // dirty, so Exit tries it again.
+    bool pnr_dirty_ = false;
+    std::array<bool, train_count> train_dirty_{};
 };
 
 }  // namespace railway

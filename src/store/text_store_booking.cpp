@@ -127,6 +127,8 @@ text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
         state.wt.erase(entry);
         ++state.seats(c);
         held_.hold(t, c, seat);
+        // Until the caller writes the train's file, Exit must.
+        train_dirty_[index_of(t)] = true;
         return promotion::promoted;
     }
     return promotion::nobody_waiting;

@@ -18,12 +18,12 @@ std::string train_label(int index) {
     return "train " + std::to_string(trains[index].train_no) + " (" + train_file_name(index) + ")";
 }
 
-train_state derived_state(const ledger& l, int index) {
+// The lists of the ledger are moved out: nothing else needs them.
+train_state derived_state(ledger& l, int index) {
     train_state t;
     for (const compartment c : all_compartments)
         t.seats(c) = std::min(l.confirmed[index][slot_of(c)], compartment_seats);
-    for (const waiting_booking& w : l.waiting[index])
-        t.wt.push_back({w.user, w.PNR, code_of(w.cmpt)});
+    t.wt = std::move(l.waiting[index]);
     return t;
 }
 
@@ -49,15 +49,17 @@ bool text_store::take_lock() {
 
 open_report text_store::open() {
     open_report report;
-    const bool created = make_directory(fs_, root_) == 0;
+    // A new directory becomes durable with the rest of the first start, below.
+    const bool created = fs_.mkdir(root_) == 0;
     if (!take_lock()) {
+        // Whoever holds the lock found the directory there and will not flush its parent.
+        if (created) (void)sync_directory(fs_, parent_of(root_));
         report.outcome = open_outcome::locked_by_other;
         return report;
     }
     if (created) {
         report.outcome = open_outcome::first_run;
-        if (make_directory(fs_, trains_dir_) != 0 || !write_fresh())
-            report.notes.push_back("The new data files could not all be written.");
+        if (!write_fresh()) report.notes.push_back("The new data files could not all be written.");
         return report;
     }
     // The record first: while it cannot be read, nothing is known and nothing is repaired.
@@ -70,41 +72,66 @@ open_report text_store::open() {
         return report;
     }
     load(report.notes);
-    reconcile(record.finish(), report.notes);
+    ledger l = record.finish();
+    reconcile(l, report.notes);
     give_owed_seats(report.notes);
     return report;
 }
 
+// Nothing older is in the new directory, so no file needs a temporary name: a stop at any
+// point leaves files that are missing, empty or whole, and the next start, finding the
+// directory there, rebuilds whatever is not whole from the account files (of which there
+// are none yet). The names become durable with one flush per directory at the end.
 bool text_store::write_fresh() {
     trains_ = {};
     cPNR_ = first_pnr;
     held_ = {};
-    return save_all();
+    pnr_dirty_ = true;
+    train_dirty_.fill(true);
+    if (fs_.mkdir(trains_dir_) != 0) return false;
+    pnr_dirty_ =
+        !write_new_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name), format_pnr(cPNR_));
+    const std::string fresh_train = format_train_state({});
+    for (int i = 0; i < train_count; ++i)
+        train_dirty_[i] = !write_new_file(fs_, trains_dir_ + '/' + train_file_name(i), fresh_train);
+    const bool named = sync_directory(fs_, trains_dir_) && sync_directory(fs_, root_) &&
+                       sync_directory(fs_, parent_of(root_));
+    // Names that may not last are written again, durably, at Exit.
+    if (!named) {
+        pnr_dirty_ = true;
+        train_dirty_.fill(true);
+    }
+    const bool all_written =
+        !pnr_dirty_ && std::none_of(train_dirty_.begin(), train_dirty_.end(), std::identity{});
+    return named && all_written;
 }
 
 void text_store::load(std::vector<std::string>& notes) {
     if (make_directory(fs_, trains_dir_) == 0)
         notes.push_back("The trains folder was missing; made anew.");
-    const auto pnr_text = read_file(fs_, trains_dir_ + '/' + "PNRdata.txt");
+    const auto pnr_text = read_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name));
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     pnr_damaged_ = !pnr;
     cPNR_ = pnr.value_or(first_pnr);
-    // Whatever cannot be taken as it stands, unreadable included, is rebuilt from the record.
-    for (int i = 0; i < train_count; ++i) {
-        const auto text = read_file(fs_, trains_dir_ + '/' + train_file_name(i));
-        const auto parsed = text ? parse_train_state(*text) : std::nullopt;
-        trains_[i] = parsed ? parsed->state : train_state{};
-        train_damaged_[i] = !parsed || parsed->damaged;
-    }
+    // Readable but not as Exit writes it (a line end, say): rewritten at Exit.
+    pnr_dirty_ = !pnr || *pnr_text != format_pnr(*pnr);
 }
 
-void text_store::reconcile(const ledger& l, std::vector<std::string>& notes) {
+// Each train file is compared with what the record gives; whatever cannot be taken as it
+// stands, unreadable included, is rebuilt from the record.
+void text_store::reconcile(ledger& l, std::vector<std::string>& notes) {
     held_ = l.held;
+    read_buffer text;
     for (int i = 0; i < train_count; ++i) {
-        train_state derived = derived_state(l, i);
-        const bool agrees = derived == trains_[i] && !train_damaged_[i];
-        trains_[i] = std::move(derived);
-        if (agrees) continue;
+        trains_[i] = derived_state(l, i);
+        const auto read = read_file_into(fs_, trains_dir_ + '/' + train_file_name(i), text);
+        // The file as Exit would write it: the usual case, and the cheap one.
+        train_dirty_[i] = false;
+        if (read && formats_as(*read, trains_[i])) continue;
+        const auto parsed = read ? parse_train_state(*read) : std::nullopt;
+        // The same state in other white space: nothing to repair, but not Exit's bytes.
+        train_dirty_[i] = true;
+        if (parsed && !parsed->damaged && parsed->state == trains_[i]) continue;
         notes.push_back(save_train(train_id{i})
                             ? "Repaired " + train_label(i) + " from the account files."
                             : "Could not write the repaired " + train_label(i) + ".");

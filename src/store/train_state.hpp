@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "catalogue/compartment.hpp"
+#include "store/short_name.hpp"
 
 namespace railway {
 
 struct waitlist {
-    std::string p_user;
+    short_name p_user;
     long long PNR = 0;
     // The compartment the booking waits for, when known (0 when not). Not stored in the file:
     // learned from the account files, it lets a promotion pass over entries that wait for
@@ -37,6 +38,10 @@ struct train_state {
 
 // "%d %d %d %d %d\n" with the counters and nw, then "%s %lld\n" per waiting entry.
 [[nodiscard]] std::string format_train_state(const train_state& t);
+
+// True when the text is exactly format_train_state(t), found without making that text: a file
+// that a start finds so needs neither parsing nor a rewrite.
+[[nodiscard]] bool formats_as(std::string_view text, const train_state& t);
 
 struct parsed_train_state {
     train_state state;

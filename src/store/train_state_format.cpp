@@ -37,6 +37,35 @@ std::string format_train_state(const train_state& t) {
     return text;
 }
 
+namespace {
+
+// Takes "<n><end>" off the front of the text if it is there.
+bool take_number(std::string_view& text, long long n, char end) {
+    char digits[24];
+    char* last = std::to_chars(digits, digits + sizeof digits - 1, n).ptr;
+    *last++ = end;
+    const std::string_view expected(digits, static_cast<std::size_t>(last - digits));
+    if (!text.starts_with(expected)) return false;
+    text.remove_prefix(expected.size());
+    return true;
+}
+
+}  // namespace
+
+bool formats_as(std::string_view text, const train_state& t) {
+    for (const int n : t.taken)
+        if (!take_number(text, n, ' ')) return false;
+    if (!take_number(text, t.nw(), '\n')) return false;
+    for (const waitlist& w : t.wt) {
+        const std::string_view name = w.p_user;
+        if (!text.starts_with(name) || text.size() <= name.size() || text[name.size()] != ' ')
+            return false;
+        text.remove_prefix(name.size() + 1);
+        if (!take_number(text, w.PNR, '\n')) return false;
+    }
+    return text.empty();
+}
+
 std::optional<parsed_train_state> parse_train_state(std::string_view text) {
     field_reader in(text);
     parsed_train_state out;

@@ -5,10 +5,6 @@
 
 namespace railway {
 
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool only_space(std::string_view text) {
     for (const char c : text)
         if (!is_space(c)) return false;

@@ -29,7 +29,10 @@ class field_reader {
     std::size_t pos_ = 0;
 };
 
-[[nodiscard]] bool is_space(char c);
+// Inline: the start calls it for every byte of every booking.
+[[nodiscard]] constexpr bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 [[nodiscard]] bool only_space(std::string_view text);
 
 }  // namespace railway

@@ -1,0 +1,175 @@
+// Exit writes the state files that differ from what the store holds, and only those: what a
+// start found as Exit writes it and every operation that wrote its files leave nothing to do;
+// a write that failed, at any time, is made again at Exit.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/desk_fixture.hpp"
+
+namespace railway::testing {
+namespace {
+
+// Train 12676 (t1) with its 2nd AC full and two passengers waiting for it; alice1 also holds
+// seat 1 of 1st AC on train 12674 (t0).
+class exit_writes : public desk_fixture {
+  public:
+    // For the steps of the table below.
+    using desk_fixture::data_dir;
+    using desk_fixture::restart;
+    using desk_fixture::store;
+    using desk_fixture::train_text;
+
+    [[nodiscard]] booking_result book(std::string_view user, int train, compartment c) {
+        const railway::train& t = trains[static_cast<std::size_t>(train)];
+        return store->book(
+            {user, station_id{t.frto[0]}, station_id{t.frto[1]}, train_id{train}, c});
+    }
+
+  protected:
+    exit_writes() {
+        add_account("alice1");
+        add_account("bobby22");
+        add_booking("alice1", {1000000000, 12674, 1, {2, 9}, 'c', 1});
+        add_booking("bobby22", {1000000001, 12676, 2, {2, 3}, 'w', 0});
+        add_booking("alice1", {1000000002, 12676, 2, {2, 3}, 'w', 0});
+        fill("alice1", 1, 2, compartment_seats);
+        EXPECT_EQ(restart().notes, std::vector<std::string>{});
+    }
+
+    // Counts the calls from here on, failing none.
+    void count_calls() { fs.arm(fs_call::lock, 1 << 30); }
+    [[nodiscard]] int changing_calls() const {
+        int n = 0;
+        for (const fs_call c : {fs_call::open, fs_call::write, fs_call::fsync, fs_call::rename,
+                                fs_call::link, fs_call::remove, fs_call::mkdir})
+            n += fs.calls(c);
+        return n;
+    }
+
+    // The directory as the next start finds it: nothing to repair, every rule kept.
+    void expect_whole() {
+        EXPECT_EQ(restart().notes, std::vector<std::string>{});
+        EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
+    }
+};
+
+struct quiet_case {
+    const char* name;
+    std::function<void(exit_writes&)> before_exit;
+};
+
+void PrintTo(const quiet_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class exit_after : public exit_writes, public ::testing::WithParamInterface<quiet_case> {};
+
+TEST_P(exit_after, an_operation_that_wrote_its_files_leaves_exit_nothing_to_write) {
+    GetParam().before_exit(*this);
+    count_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(changing_calls(), 0);
+    expect_whole();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    operations, exit_after,
+    ::testing::Values(
+        quiet_case{"a_start_alone", [](exit_writes&) {}},
+        quiet_case{"a_confirmed_booking",
+                   [](exit_writes& t) {
+                       EXPECT_EQ(t.book("bobby22", 5, compartment::nonac1).status, op_status::done);
+                   }},
+        quiet_case{"a_booking_onto_the_waiting_list",
+                   [](exit_writes& t) {
+                       EXPECT_EQ(t.book("bobby22", 1, compartment::ac2).status, op_status::done);
+                   }},
+        quiet_case{"a_cancellation_that_promotes",
+                   [](exit_writes& t) {
+                       EXPECT_EQ(t.store->cancel("alice1", 1000000003).status, op_status::done);
+                       EXPECT_EQ(t.train_text(1), "0 60 0 0 1\nalice1 1000000002\n");
+                   }},
+        quiet_case{"a_start_that_repaired_a_train_file",
+                   [](exit_writes& t) {
+                       write_text(t.data_dir() + "/trains/t1.txt", "0 59 0 0 0\n");
+                       EXPECT_EQ(t.restart().notes,
+                                 std::vector<std::string>{
+                                     "Repaired train 12676 (t1.txt) from the account files."});
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(exit_writes, a_train_file_that_a_booking_could_not_write_is_written_at_exit) {
+    // The third rename of a booking is the train's file, after the counter and the account.
+    fs.arm(fs_call::rename, 3);
+    ASSERT_EQ(book("bobby22", 1, compartment::ac2).status, op_status::done_train_unsaved);
+    const std::string t1 =
+        "0 60 0 0 3\nbobby22 1000000001\nalice1 1000000002\nbobby22 1000000063\n";
+    EXPECT_NE(train_text(1), t1);
+    count_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(fs.calls(fs_call::rename), 1) << "the one file that differs";
+    EXPECT_EQ(train_text(1), t1);
+    expect_whole();
+}
+
+// A booking first hands a seat owed to a waiting passenger over; when the booking itself then
+// fails, the train's file still has to follow that promotion.
+TEST_F(exit_writes, a_promotion_made_by_a_booking_that_then_failed_is_written_at_exit) {
+    // The cancellation writes the canceller's account, then bobby22's, then the train.
+    fs.arm(fs_call::rename, 2);
+    ASSERT_EQ(store->cancel("alice1", 1000000003).status, op_status::done_promotion_pending);
+    // The promotion (bobby22's account) goes through; the booking's counter does not.
+    fs.arm(fs_call::rename, 2);
+    EXPECT_EQ(book("alice1", 1, compartment::ac2).status, op_status::failed);
+    EXPECT_EQ(train_text(1), "0 59 0 0 2\nbobby22 1000000001\nalice1 1000000002\n");
+    count_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(fs.calls(fs_call::rename), 2) << "the train, and the counter that failed";
+    EXPECT_EQ(train_text(1), "0 60 0 0 1\nalice1 1000000002\n");
+    EXPECT_EQ(pnr_text(), "1000000063");
+    expect_whole();
+}
+
+TEST_F(exit_writes, a_repair_that_could_not_be_written_at_the_start_is_written_at_exit) {
+    write_text(data_dir() + "/trains/t0.txt", "0 0 0 0 0\n");
+    fs.arm(fs_call::rename, 1);
+    EXPECT_EQ(restart().notes,
+              std::vector<std::string>{"Could not write the repaired train 12674 (t0.txt)."});
+    count_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(fs.calls(fs_call::rename), 1);
+    EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
+    expect_whole();
+}
+
+TEST_F(exit_writes, a_write_that_failed_at_exit_is_tried_again_at_the_next_exit) {
+    write_text(data_dir() + "/trains/t0.txt", "0 0 0 0 0\n");
+    fs.arm(fs_call::rename, 1, true);
+    (void)restart();
+    EXPECT_FALSE(store->save_at_exit());
+    EXPECT_EQ(train_text(0), "0 0 0 0 0\n");
+    count_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(fs.calls(fs_call::rename), 1);
+    EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
+    expect_whole();
+}
+
+// A file that says the same in other white space needs no repair, and Exit gives it the
+// bytes Exit always writes; files already in those bytes are left alone.
+TEST_F(exit_writes, files_that_agree_in_other_white_space_are_rewritten_at_exit) {
+    write_text(data_dir() + "/trains/t1.txt",
+               "0\t60 0 0 2\r\nbobby22 1000000001\r\nalice1   1000000002\r\n");
+    write_text(data_dir() + "/trains/PNRdata.txt", "1000000063\n");
+    EXPECT_EQ(restart().notes, std::vector<std::string>{});
+    count_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(fs.calls(fs_call::rename), 2);
+    EXPECT_EQ(train_text(1), "0 60 0 0 2\nbobby22 1000000001\nalice1 1000000002\n");
+    EXPECT_EQ(pnr_text(), "1000000063");
+    expect_whole();
+}
+
+}  // namespace
+}  // namespace railway::testing

@@ -66,6 +66,8 @@ class pty_session {
 
     // The terminal's mode as the program sees it now (also after it ended).
     [[nodiscard]] std::optional<termios> slave_mode() const;
+    // Sets the terminal's mode from outside, as a shell does while its job is stopped.
+    [[nodiscard]] bool set_slave_mode(const termios& mode) const;
     // The mode read before the program was let run, to compare with the mode it leaves.
     [[nodiscard]] const std::optional<termios>& initial_mode() const { return initial_mode_; }
 

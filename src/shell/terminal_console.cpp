@@ -109,6 +109,8 @@ console::clock::time_point terminal_console::now() {
 }
 
 void terminal_console::pause_until(clock::time_point deadline) {
+    // A continue during the slow work before the pause is drawn now, not after it.
+    take_events();
     flush();
     const timespec until = to_timespec(deadline);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {

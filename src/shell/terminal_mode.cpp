@@ -105,8 +105,8 @@ void take_raw_mode() noexcept {
 
 void wake_reader() noexcept {
     const char byte = 0;
-    // A full pipe is readable already.
-    if (::write(held.wake[1], &byte, 1) < 0) {
+    // A full pipe is readable already; a missing one leaves the events to the next read.
+    if (held.wake[1] < 0 || ::write(held.wake[1], &byte, 1) < 0) {
     }
 }
 
@@ -198,10 +198,9 @@ void restore_handlers() {
     }
 }
 
+// Without the pipe the events still reach the next read or pause, only later.
 void open_wake_pipe() {
-    if (pipe2(held.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error("no pipe for the terminal's signals");
-    }
+    if (pipe2(held.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) held.wake = {-1, -1};
 }
 
 void close_wake_pipe() {

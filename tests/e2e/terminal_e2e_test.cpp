@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
@@ -118,6 +119,37 @@ TEST(ending_signals, restore_the_terminal_and_end_the_desk_as_the_signal_does) {
         EXPECT_EQ(s.wait_exit(10s), expected);
         EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
         EXPECT_NE(s.transcript().find("\x1b[0m"), std::string::npos);
+    }
+}
+
+struct way_out {
+    const char* how;
+    int status;
+};
+
+TEST(terminal_mode, is_restored_on_ways_out_that_skip_the_destructor) {
+    const int crash_status = sanitizer_reports_crashes ? 1 : 128 + SIGSEGV;
+    for (const way_out w : {way_out{"throw", 128 + SIGABRT},
+                            {"exit", 3},
+                            {"abort", 128 + SIGABRT},
+                            {"segv", crash_status}}) {
+        SCOPED_TRACE(w.how);
+        pty_session s(std::vector<std::string>{TERMINAL_PROBE, w.how}, "");
+        ASSERT_TRUE(s.expect("ready"));
+        const auto held = s.slave_mode();
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(raw_without_echo(*held));
+        s.send("x");
+        EXPECT_EQ(s.wait_exit(10s), w.status);
+        EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
+        EXPECT_NE(s.transcript().find("\x1b[0m"), std::string::npos);
+        if (std::string_view(w.how) == "throw") {
+            // Put back by the terminate handler itself, before the runtime's last words and
+            // the abort that follows them.
+            const std::size_t last_words = s.transcript().find("terminate called");
+            ASSERT_NE(last_words, std::string::npos) << s.transcript();
+            EXPECT_LT(s.transcript().find("\x1b[0m"), last_words);
+        }
     }
 }
 

@@ -62,9 +62,13 @@ unsigned char terminal_console::read_byte() {
         take_events();
         std::array<pollfd, 2> ready{
             {{STDIN_FILENO, POLLIN, 0}, {terminal_mode::event_fd(), POLLIN, 0}}};
-        if (poll(ready.data(), ready.size(), -1) < 0) {
+        const int polled = poll(ready.data(), ready.size(), -1);
+        // A signal that came with the key has its handler run before poll returns: its event
+        // is taken before the key.
+        take_events();
+        if (polled < 0) {
             if (errno == EINTR) continue;
-            // Without poll, a plain read still takes the key; events wait until after it.
+            // Without poll, a plain read still takes the key.
             ready[0].revents = POLLIN;
         }
         if (ready[0].revents == 0) continue;

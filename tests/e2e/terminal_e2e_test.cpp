@@ -122,6 +122,33 @@ TEST(ending_signals, restore_the_terminal_and_end_the_desk_as_the_signal_does) {
     }
 }
 
+TEST(window_size, a_resize_changes_the_listing_pages_and_nothing_else) {
+    temp_dir dir;
+    // 60 files and the data folder: 62 lines with the count, pages of 49 on 50 rows.
+    for (int i = 0; i < 60; ++i) write_text(dir.path() / ("f" + std::to_string(10 + i)), "");
+    pty_session s(RAILWAY_DESK, dir.str());
+    constexpr std::string_view prompt = "Press any key to continue . . . ";
+    ASSERT_TRUE(s.expect("               0 f58\r\n" + std::string(prompt)));
+    const std::size_t first_prompt = s.transcript().size();
+    ASSERT_TRUE(s.resize(11, 80));
+    s.send(" ");
+    ASSERT_TRUE(s.expect(prompt)) << s.transcript();
+    const std::string second_page = s.transcript().substr(first_prompt);
+    EXPECT_EQ(second_page,
+              "\r\n               0 f59\r\n               0 f60\r\n               0 f61\r\n"
+              "               0 f62\r\n               0 f63\r\n               0 f64\r\n"
+              "               0 f65\r\n               0 f66\r\n               0 f67\r\n"
+              "               0 f68\r\n" +
+                  std::string(prompt))
+        << "ten lines for a window of 11 rows, and no redraw";
+    s.send(" ");
+    ASSERT_TRUE(s.expect("               0 f69\r\n  <DIR>          railway dbs\r\n"));
+    ASSERT_TRUE(s.expect("              60 File(s), 1 Dir(s)\r\n"));
+    step(s, banner, " ");
+    step(s, exit_line, "3");
+    EXPECT_EQ(s.wait_exit(10s), 0);
+}
+
 struct way_out {
     const char* how;
     int status;

@@ -24,11 +24,14 @@ constexpr std::string_view colour_reset = "\x1b[0m";
 enum class response {
     // Put the terminal back, then end as the signal's default action does.
     end,
-    // The same, but the action met next is the one found at start (a sanitizer's report).
+    // The same, but what ends the desk is the action found at start: the default, or the
+    // report of a sanitizer in a test build.
     crash,
     // Put the terminal back, then stop; take the mode again when continued.
     stop,
+    // Take the mode again and have the screen drawn again.
     resume,
+    // Have the page height of the listing measured again.
     resize,
 };
 

@@ -5,6 +5,7 @@
 #include "reservations/booking.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "shell/home.hpp"
+#include "store/data_dir_start.hpp"
 
 namespace railway {
 
@@ -19,6 +20,8 @@ void show_start(console& con, const open_report& report) {
 
 void shutdown(desk& d) {
     const bool saved = d.store.save_all();
+    // The driver says why in one line; there was nothing to thank for.
+    if (d.store.lost_directory()) return;
     d.con.clear();
     d.con.write("\n\t\t\t THANK YOU FOR\t");
     if (!saved) d.con.write("\n\t\tWARNING : The train state could not be saved.\n");
@@ -67,20 +70,30 @@ int run_desk(console& con, file_system& fs, const brand& b, const desk_options& 
         con.write("Another desk is using \"" + opt.data_dir + "\"; only one may run at a time.\n");
         return 1;
     }
+    if (report.outcome == open_outcome::refused) {
+        con.write(report.refusal + "\n");
+        return 1;
+    }
     desk d{con, store, opt.cost};
     show_start(con, report);
     run_screens(d, b);
+    if (store.lost_directory()) {
+        con.write("\n" + lost_directory_line(opt.data_dir) + "\n");
+        return 1;
+    }
     return 0;
 }
 
 void run_screens(desk& d, const brand& b) {
     try {
-        for (next_screen s{screen::startup, std::nullopt}; s.id != screen::shutdown;)
+        // A write refused because the directory was moved ends the run after its screen.
+        for (next_screen s{screen::startup, std::nullopt};
+             s.id != screen::shutdown && !d.store.lost_directory();)
             s = run_screen(d, b, s);
     } catch (const end_of_input&) {
         // Input has ended: nobody is left to choose Exit, so the desk ends as Exit does.
     }
-    shutdown(d);
+    if (!d.store.lost_directory()) shutdown(d);
 }
 
 }  // namespace railway

@@ -2,10 +2,12 @@
 // directory; everything else is the shared desk.
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
 
 int main() {
+    if (!railway::open_standard_descriptors()) return 1;
     const railway::terminal_mode mode;
     railway::posix_file_system fs;
     int status = 0;

@@ -4,13 +4,13 @@
 
 #include <cerrno>
 
+#include "store/data_dir_start.hpp"
 #include "store/user_name.hpp"
 
 namespace railway {
 
 namespace {
 constexpr std::string_view pnr_file = "PNRdata.txt";
-constexpr std::string_view lock_file = "desk.lock";
 }  // namespace
 
 std::string train_file_name(int index) {
@@ -24,26 +24,25 @@ std::string data_store::account_path(std::string_view user) const {
     return root_ + '/' + std::string(user) + ".txt";
 }
 
-bool data_store::take_lock() {
-    const std::string path = root_ + '/' + std::string(lock_file);
-    int fd = fs_.open(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) fd = fs_.open(path, O_RDONLY, 0);
-    // Without a lock file (a read-only directory) there is nothing to lock; the desk goes on.
-    if (fd < 0) return true;
-    unique_file f(fs_, fd);
-    if (fs_.lock(f.get()) != 0) return false;
-    lock_.emplace(std::move(f));
-    return true;
+// Once the path names another directory than the locked one, another desk may be using it:
+// nothing more is written, even if the path comes back.
+bool data_store::may_write() {
+    if (!lost_ && !(lock_ && lock_->still_names_locked_dir())) lost_ = true;
+    return !lost_;
 }
 
 open_report data_store::open() {
     open_report report;
-    const bool created = make_directory(fs_, root_) == 0;
-    if (!take_lock()) {
-        report.outcome = open_outcome::locked_by_other;
+    data_dir_start start = start_data_dir(fs_, root_, trains_dir_);
+    report.notes = std::move(start.notes);
+    if (!start.lock) {
+        report.outcome =
+            start.locked_by_other ? open_outcome::locked_by_other : open_outcome::refused;
+        report.refusal = std::move(start.refusal);
         return report;
     }
-    if (created) {
+    lock_.emplace(std::move(*start.lock));
+    if (start.created) {
         report.outcome = open_outcome::first_run;
         (void)make_directory(fs_, trains_dir_);
         if (!write_fresh()) report.notes.push_back("The new data files could not all be written.");
@@ -60,10 +59,12 @@ bool data_store::write_fresh() {
 }
 
 bool data_store::save_pnr() {
+    if (!may_write()) return false;
     return replace_file(fs_, trains_dir_, pnr_file, format_pnr(state.cPNR));
 }
 
 bool data_store::save_train(int index) {
+    if (!may_write()) return false;
     return replace_file(fs_, trains_dir_, train_file_name(index),
                         format_train_state(state.trains[index]));
 }
@@ -79,6 +80,7 @@ bool data_store::account_exists(std::string_view user) {
 }
 
 create_result data_store::create_account(std::string_view user, std::string_view token) {
+    if (!may_write()) return create_result::failed;
     return create_exclusive(fs_, root_, std::string(user) + ".txt", token);
 }
 
@@ -89,6 +91,7 @@ std::optional<account> data_store::read_account(std::string_view user) {
 }
 
 bool data_store::write_account(std::string_view user, const account& a) {
+    if (!may_write()) return false;
     return replace_file(fs_, root_, std::string(user) + ".txt", format_account(a));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "store/data_dir_lock.hpp"
 #include "store/file_ops.hpp"
 #include "store/file_system.hpp"
 #include "store/passenger.hpp"
@@ -25,10 +26,12 @@ struct railway_state {
     seat_map held;
 };
 
-enum class open_outcome { first_run, later_run, locked_by_other };
+enum class open_outcome { first_run, later_run, locked_by_other, refused };
 
 struct open_report {
     open_outcome outcome = open_outcome::later_run;
+    // One line, when the start was refused: which directory, and why.
+    std::string refusal;
     // One line each: what was missing, damaged or repaired, for the start-up screen.
     std::vector<std::string> notes;
     // Train index and compartment of seats freed by a cancellation that stopped before it
@@ -55,12 +58,16 @@ class data_store {
     // Replaces the whole account file in one step.
     [[nodiscard]] bool write_account(std::string_view user, const account& a);
 
+    // The path no longer names the directory that is locked (or none is): nothing is written
+    // any more, and the desk stops.
+    [[nodiscard]] bool lost_directory() const { return lost_; }
+
     railway_state state;
     [[nodiscard]] file_system& files() { return fs_; }
     [[nodiscard]] const std::string& root() const { return root_; }
 
   private:
-    [[nodiscard]] bool take_lock();
+    [[nodiscard]] bool may_write();
     [[nodiscard]] bool write_fresh();
     void load(std::vector<std::string>& notes);
     void reconcile(open_report& report);
@@ -68,7 +75,8 @@ class data_store {
     file_system& fs_;
     std::string root_;
     std::string trains_dir_;
-    std::optional<unique_file> lock_;
+    std::optional<data_dir_lock> lock_;
+    bool lost_ = false;
     // What the last load could not take as it stood.
     bool pnr_damaged_ = false;
     std::array<bool, train_count> train_damaged_{};

@@ -52,6 +52,9 @@ enum class op_status {
     unreachable,
     // The store was lost after the change was sent: it may or may not have been made.
     unknown,
+    // The data directory's path no longer names the directory that is locked; nothing was
+    // written and nothing more will be.
+    directory_moved,
 };
 
 [[nodiscard]] inline bool succeeded(op_status s) {

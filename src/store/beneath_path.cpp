@@ -54,7 +54,7 @@ void beneath_path::walk(int root_fd, std::string_view rest) {
     dir_ = root_fd;
     if (parts.empty()) {
         is_root_ = true;
-        name_ = ".";
+        name_.assign(1, '.');
         return;
     }
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {

@@ -1,9 +1,5 @@
 #include "store/data_store.hpp"
 
-#include <fcntl.h>
-
-#include <cerrno>
-
 #include "store/data_dir_start.hpp"
 #include "store/user_name.hpp"
 

@@ -45,8 +45,9 @@ class file_system {
     // Opens the directory that root names (a link there is followed: where the data lives is
     // the operator's choice). Until the descriptor is closed, every path below root is
     // resolved beneath that directory and no link below it is followed: a link in place of a
-    // file or directory there fails to open with -ELOOP, and rename, link, remove and mkdir
-    // act on the link itself. Gives the descriptor.
+    // file fails to open with -ELOOP (-ENOTDIR where a directory is wanted, as on the way to
+    // a file), and rename, link, remove and mkdir act on the link itself. Gives the
+    // descriptor.
     [[nodiscard]] virtual int open_root(const std::string& root) = 0;
     // What the name is, without opening it. A link below a held root is reported as a link;
     // the root itself is looked up by its path, which tells whether the path still names the

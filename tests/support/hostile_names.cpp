@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace railway::testing {
@@ -69,6 +70,21 @@ std::vector<hostile_name> hostile_names() {
         ::rmdir(probe);
     }
     return names;
+}
+
+int read_error_of(hostile_kind kind) {
+    switch (kind) {
+        case hostile_kind::link_to_file:
+        case hostile_kind::dangling_link:
+            return ELOOP;
+        case hostile_kind::directory:
+            return EISDIR;
+        case hostile_kind::fifo:
+        case hostile_kind::socket:
+        case hostile_kind::device:
+            return ENXIO;
+    }
+    return 0;
 }
 
 bool holds_regular_file(const std::filesystem::path& path) {

@@ -22,6 +22,10 @@ struct hostile_name {
 [[nodiscard]] bool make_hostile(hostile_kind kind, const std::filesystem::path& path,
                                 const std::filesystem::path& outside);
 
+// The errno a whole-file read gives for each: a link is refused as a link, a directory as a
+// directory, the rest as no file to read.
+[[nodiscard]] int read_error_of(hostile_kind kind);
+
 // Whether the name holds a regular file, never following a link.
 [[nodiscard]] bool holds_regular_file(const std::filesystem::path& path);
 

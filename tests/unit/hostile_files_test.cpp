@@ -16,21 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int expected_error(hostile_kind kind) {
-    switch (kind) {
-        case hostile_kind::link_to_file:
-        case hostile_kind::dangling_link:
-            return ELOOP;
-        case hostile_kind::directory:
-            return EISDIR;
-        case hostile_kind::fifo:
-        case hostile_kind::socket:
-        case hostile_kind::device:
-            return ENXIO;
-    }
-    return 0;
-}
-
 class hostile_files : public ::testing::Test {
   protected:
     hostile_files() {
@@ -67,7 +52,7 @@ TEST_F(hostile_files, read_file_reads_only_a_regular_file_and_never_blocks) {
             return text.failure().error;
         });
         ASSERT_TRUE(error) << h.label << ": the read blocked";
-        EXPECT_EQ(*error, expected_error(h.kind)) << h.label;
+        EXPECT_EQ(*error, read_error_of(h.kind)) << h.label;
     }
     expect_outside_untouched("reads");
 }

@@ -1,6 +1,7 @@
 // The desk on a real pseudo-terminal against a careless operator: the data directory moved,
 // copied back or removed while a desk runs, and a desk started with its output closed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,6 +139,41 @@ TEST(directory_lock, a_desk_whose_directory_is_removed_stops_at_its_next_write) 
 
     second.send(" 3");
     EXPECT_EQ(second.wait_exit(10s), 0);
+}
+
+// A start on a directory where someone has put a link or a FIFO: it never blocks, never
+// follows the link, and says what it did in one line.
+TEST(hostile_start, a_linked_trains_directory_is_refused_in_one_line) {
+    temp_dir dir;
+    const fs::path data = dir.path() / "railway dbs";
+    fs::create_directories(data);
+    fs::create_directory(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", data / "trains");
+    pty_session s(RAILWAY_DESK, dir.str());
+    EXPECT_EQ(s.wait_exit(10s), 1);
+    EXPECT_TRUE(s.transcript().starts_with("Cannot use \"./railway dbs/trains\": "))
+        << s.transcript();
+    EXPECT_EQ(s.transcript().find(banner), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+TEST(hostile_start, a_fifo_in_place_of_a_train_file_is_rebuilt_without_waiting) {
+    temp_dir dir;
+    const fs::path data = dir.path() / "railway dbs";
+    {
+        pty_session fresh(RAILWAY_DESK, dir.str());
+        step(fresh, banner, " 3");
+        ASSERT_EQ(fresh.wait_exit(10s), 0);
+    }
+    fs::remove(data / "trains/t3.txt");
+    ASSERT_EQ(::mkfifo((data / "trains/t3.txt").c_str(), 0600), 0);
+    pty_session s(RAILWAY_DESK, dir.str());
+    ASSERT_TRUE(s.expect("NOTE : Repaired train 12680 (t3.txt) from the account files."))
+        << s.transcript();
+    step(s, banner, " 3");
+    EXPECT_EQ(s.wait_exit(10s), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "trains/t3.txt")));
+    EXPECT_EQ(read_text(data / "trains/t3.txt"), "0 0 0 0 0\n");
 }
 
 // The desk's output goes to /dev/null, not into the first file it opens.

@@ -2,11 +2,13 @@
 // directory; everything else is the shared desk.
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
 #include "store/text_store.hpp"
 
 int main() {
+    if (!railway::open_standard_descriptors()) return 1;
     const railway::terminal_mode mode;
     railway::posix_file_system fs;
     const railway::desk_options options;

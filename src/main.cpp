@@ -1,17 +1,31 @@
-// railway-desk: the terminal, the real file system and the data directory in the working
-// directory; everything else is the shared desk.
+// railway-desk: the command line, then the terminal, the real file system and the data
+// directory in the working directory; everything else is the shared desk.
+#include <string_view>
+#include <vector>
+
+#include "cli/options.hpp"
+#include "cli/program.hpp"
+#include "cli/replies.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const railway::parse_result parsed =
+        railway::parse_command_line(args, railway::desk_option_rows());
+    // The help, the version and usage errors are answered before the terminal is touched.
+    if (const auto reply = railway::reply_before_desk(
+            parsed, {railway::program_name(), RAILWAY_VERSION}, railway::desk_option_rows()))
+        return railway::deliver(*reply);
+
     const railway::terminal_mode mode;
     railway::posix_file_system fs;
     int status = 0;
     {
         railway::terminal_console con;
-        status = railway::run_desk(con, fs, railway::program_brand(), railway::desk_options{});
+        status = railway::run_desk(con, fs, railway::program_brand(), parsed.line.desk);
     }
     return status;
 }

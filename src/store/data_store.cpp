@@ -14,7 +14,11 @@ constexpr std::string_view lock_file = "desk.lock";
 }  // namespace
 
 std::string train_file_name(int index) {
-    return "t" + std::to_string(index) + ".txt";
+    // Appended in place: gcc 12 wrongly sees overlapping copies in "t" + to_string + ".txt".
+    std::string name = "t";
+    name += std::to_string(index);
+    name += ".txt";
+    return name;
 }
 
 data_store::data_store(file_system& fs, std::string root)

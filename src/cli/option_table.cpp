@@ -1,0 +1,21 @@
+// The options of both programs, one row each.
+#include "cli/options.hpp"
+
+namespace railway {
+
+namespace {
+
+constexpr option_row rows[] = {
+    {"help", "", "show this help and exit",
+     [](command_line& line, std::string_view) { return line.show_help = true; }},
+    {"version", "", "show the version and exit",
+     [](command_line& line, std::string_view) { return line.show_version = true; }},
+};
+
+}  // namespace
+
+std::span<const option_row> desk_option_rows() {
+    return rows;
+}
+
+}  // namespace railway

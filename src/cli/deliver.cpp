@@ -15,12 +15,11 @@ bool write_all(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 int deliver(const early_reply& reply) {
-    const bool out_ok = write_all(stdout, reply.out);
-    const bool err_ok = write_all(stderr, reply.err);
-    // A help that did not reach its reader is a failure, as with any other program.
-    if (!out_ok) return reply.status == 0 ? 1 : reply.status;
-    (void)err_ok;  // Nothing is left to tell a reader whose standard error fails.
-    return reply.status;
+    const bool out_written = write_all(stdout, reply.out);
+    // Nothing is left to tell a reader whose standard error fails.
+    (void)write_all(stderr, reply.err);
+    // A help or version that did not reach its reader is a failure, as with any program.
+    return out_written || reply.status != 0 ? reply.status : 1;
 }
 
 }  // namespace railway

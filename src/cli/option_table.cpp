@@ -7,9 +7,15 @@ namespace {
 
 constexpr option_row rows[] = {
     {"help", "", "show this help and exit",
-     [](command_line& line, std::string_view) { return line.show_help = true; }},
+     [](command_line& line, std::string_view) {
+         line.show_help = true;
+         return true;
+     }},
     {"version", "", "show the version and exit",
-     [](command_line& line, std::string_view) { return line.show_version = true; }},
+     [](command_line& line, std::string_view) {
+         line.show_version = true;
+         return true;
+     }},
 };
 
 }  // namespace

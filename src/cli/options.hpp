@@ -9,7 +9,9 @@
 
 namespace railway {
 
-// What the command line asks for.
+// What the command line asks for. A new option is one row in desk_option_rows() that records
+// itself here (or in the desk's options) and, when it asks for something other than running
+// the desk, the handling of that in main.
 struct command_line {
     bool show_help = false;
     bool show_version = false;

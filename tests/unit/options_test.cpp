@@ -80,7 +80,10 @@ constexpr option_row value_rows[] = {
          return !value.empty();
      }},
     {"help", "", "show this help and exit",
-     [](command_line& line, std::string_view) { return line.show_help = true; }},
+     [](command_line& line, std::string_view) {
+         line.show_help = true;
+         return true;
+     }},
 };
 
 struct value_case {

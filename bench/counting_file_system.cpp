@@ -75,7 +75,7 @@ int counting_file_system::mkdir(const std::string& path) {
     return timed(call_kind::other, [&] { return real_.mkdir(path); });
 }
 
-std::optional<std::vector<std::string>> counting_file_system::list(const std::string& dir) {
+io_result<std::vector<std::string>> counting_file_system::list(const std::string& dir) {
     return timed(call_kind::other, [&] { return real_.list(dir); });
 }
 

@@ -10,6 +10,7 @@
 #include "shell/brand.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
+#include "store/text_store.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -22,10 +23,12 @@ int main(int argc, char** argv) {
 
     const railway::terminal_mode mode;
     railway::posix_file_system fs;
+    const railway::desk_options& options = parsed.line.desk;
+    railway::text_store store(fs, options.data_dir);
     int status = 0;
     {
         railway::terminal_console con;
-        status = railway::run_desk(con, fs, railway::program_brand(), parsed.line.desk);
+        status = railway::run_desk(con, store, railway::program_brand(), options);
     }
     return status;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/io_result.hpp"
+
 namespace railway {
 
 class file_system {
@@ -25,7 +27,7 @@ class file_system {
     [[nodiscard]] virtual int remove(const std::string& path) = 0;
     [[nodiscard]] virtual int mkdir(const std::string& path) = 0;
     // The names in a directory, without "." and "..".
-    [[nodiscard]] virtual std::optional<std::vector<std::string>> list(const std::string& dir) = 0;
+    [[nodiscard]] virtual io_result<std::vector<std::string>> list(const std::string& dir) = 0;
     // An exclusive advisory lock on an open file, not waiting; released when the file closes.
     [[nodiscard]] virtual int lock(int fd) = 0;
 };
@@ -42,7 +44,7 @@ class posix_file_system : public file_system {
     int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int mkdir(const std::string& path) override;
-    std::optional<std::vector<std::string>> list(const std::string& dir) override;
+    io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
 };
 

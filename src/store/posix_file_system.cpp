@@ -64,14 +64,19 @@ int posix_file_system::mkdir(const std::string& path) {
     return result(::mkdir(path.c_str(), 0777));
 }
 
-std::optional<std::vector<std::string>> posix_file_system::list(const std::string& dir) {
+io_result<std::vector<std::string>> posix_file_system::list(const std::string& dir) {
     const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-    if (!d) return std::nullopt;
+    if (!d) return failure_of(-errno);
     std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d.get())) {
+    // readdir gives nullptr at the end and on an error alike; only errno tells them apart.
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d.get());
+        if (!e) break;
         const std::string_view name = e->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }
+    if (errno != 0) return io_error(errno);
     return names;
 }
 

@@ -214,7 +214,9 @@ TEST(mem_file_system, a_stop_strikes_after_the_chosen_mutating_call) {
     fs.stop_after(3);
     const int fd = fs.open("/g.txt", O_WRONLY | O_CREAT, 0666);  // 1
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(fs.list("/"), (std::vector<std::string>{"f.txt", "g.txt"}));
+    const auto names = fs.list("/");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string>{"f.txt", "g.txt"}));
     EXPECT_EQ(read_all(fs, "/f.txt"), "abc");  // reads, plain opens and closes do not count
     write_text(fs, fd, "1");                   // 2
     EXPECT_THROW((void)fs.write(fd, std::string_view("2")), killed);

@@ -60,8 +60,8 @@ int faulty_file_system::mkdir(const std::string& path) {
     if (const int e = fault(fs_call::mkdir)) return -e;
     return real_.mkdir(path);
 }
-std::optional<std::vector<std::string>> faulty_file_system::list(const std::string& dir) {
-    if (fault(fs_call::list)) return std::nullopt;
+io_result<std::vector<std::string>> faulty_file_system::list(const std::string& dir) {
+    if (const int e = fault(fs_call::list)) return io_error(e);
     return real_.list(dir);
 }
 int faulty_file_system::lock(int fd) {

@@ -29,7 +29,7 @@ class faulty_file_system final : public file_system {
     int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int mkdir(const std::string& path) override;
-    std::optional<std::vector<std::string>> list(const std::string& dir) override;
+    io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
 
   private:

@@ -284,10 +284,12 @@ int mem_file_system::mkdir_now(const std::string& path) {
     return 0;
 }
 
-std::optional<std::vector<std::string>> mem_file_system::list(const std::string& dir) {
-    if (stopped_) return std::nullopt;
+io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir) {
+    if (stopped_) return io_error(EIO);
     const place at = locate(dir);
-    if (at.error != 0 || !at.target || !at.target->is_dir) return std::nullopt;
+    if (at.error != 0) return failure_of(at.error);
+    if (!at.target) return not_found();
+    if (!at.target->is_dir) return io_error(ENOTDIR);
     std::vector<std::string> names;
     for (const auto& entry : at.target->entries) names.push_back(entry.first);
     return names;

@@ -37,7 +37,7 @@ class mem_file_system final : public file_system {
     int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int mkdir(const std::string& path) override;
-    std::optional<std::vector<std::string>> list(const std::string& dir) override;
+    io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
 
     // The mutating calls are write, fsync, rename, link, remove, mkdir and an open with

@@ -1,0 +1,19 @@
+#include "store/io_result.hpp"
+
+#include <cstring>
+
+namespace railway {
+
+std::string describe(const io_failure& f) {
+    switch (f.kind) {
+        case io_error_kind::not_found:
+            return "not found";
+        case io_error_kind::damaged:
+            return "damaged";
+        case io_error_kind::io_error:
+            break;
+    }
+    return std::strerror(f.error);
+}
+
+}  // namespace railway

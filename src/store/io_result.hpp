@@ -1,0 +1,58 @@
+#pragma once
+// What reading stored data came to: the value, or why there is none. A file that is missing
+// or damaged counts as absent and is rebuilt; one that exists but cannot be read is an error,
+// never an empty file.
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace railway {
+
+enum class io_error_kind { not_found, damaged, io_error };
+
+struct io_failure {
+    io_error_kind kind = io_error_kind::io_error;
+    // The errno of an io_error, 0 otherwise.
+    int error = 0;
+};
+
+[[nodiscard]] inline io_failure not_found() {
+    return {io_error_kind::not_found, 0};
+}
+[[nodiscard]] inline io_failure damaged() {
+    return {io_error_kind::damaged, 0};
+}
+[[nodiscard]] inline io_failure io_error(int error) {
+    return {io_error_kind::io_error, error};
+}
+// A negative errno as the file_system calls give it.
+[[nodiscard]] inline io_failure failure_of(int negative_errno) {
+    return negative_errno == -ENOENT ? not_found() : io_error(-negative_errno);
+}
+
+// "not found", "damaged" or the system's text for the errno.
+[[nodiscard]] std::string describe(const io_failure& f);
+
+template <typename T>
+class [[nodiscard]] io_result {
+  public:
+    io_result(T value) : value_(std::move(value)) {}
+    io_result(io_failure f) : failure_(f) {}
+
+    [[nodiscard]] bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] T& operator*() { return *value_; }
+    [[nodiscard]] const T& operator*() const { return *value_; }
+    [[nodiscard]] T* operator->() { return &*value_; }
+    [[nodiscard]] const T* operator->() const { return &*value_; }
+    [[nodiscard]] const io_failure& failure() const { return failure_; }
+    // Absent: not there, or there but damaged; either way rebuilt rather than refused.
+    [[nodiscard]] bool absent() const { return !ok() && failure_.kind != io_error_kind::io_error; }
+
+  private:
+    std::optional<T> value_;
+    io_failure failure_{};
+};
+
+}  // namespace railway

@@ -15,7 +15,8 @@ std::string help_text(std::string_view program, std::span<const option_row> rows
                    option_lines(rows),
                    "\n"
                    "Exit status: 0 after Exit or the end of input, 1 when another desk is using "
-                   "the\ndata directory, 2 when the command line cannot be used.\n"
+                   "the\ndata directory or a file of it cannot be read, 2 when the command line "
+                   "cannot be\nused.\n"
                    "See ",
                    program, "(1) for the data directory's files and what is safe.\n"});
 }

@@ -14,6 +14,14 @@ void show_start(console& con, const open_report& report) {
     for (const std::string& note : report.notes) con.write("NOTE : " + note + "\n");
     if (report.outcome == open_outcome::first_run) con.write("Directory created\n");
     con.list_directory();
+    if (report.notes.empty()) return;
+    // The notes stay until the user has read them. Input that ends here ends the desk at the
+    // home screen's first read, as Exit does.
+    con.write("\n\t\tPress any key to continue......");
+    try {
+        (void)con.read_key();
+    } catch (const end_of_input&) {
+    }
 }
 
 void shutdown(desk& d) {
@@ -62,17 +70,24 @@ int run_desk(console& con, reservation_store& store, const brand& b, const desk_
     desk d{con, store, opt.cost};
     show_start(con, report);
     run_screens(d, b);
+    if (const auto why = store.ended_by()) {
+        con.write("\n" + *why + "\n");
+        return 1;
+    }
     return 0;
 }
 
 void run_screens(desk& d, const brand& b) {
     try {
-        for (next_screen s{screen::startup, std::nullopt}; s.id != screen::shutdown;)
+        // A store that can take no more writes ends the run after the screen that found out.
+        for (next_screen s{screen::startup, std::nullopt};
+             s.id != screen::shutdown && !d.store.ended_by();)
             s = run_screen(d, b, s);
     } catch (const end_of_input&) {
         // Input has ended: nobody is left to choose Exit, so the desk ends as Exit does.
     }
-    shutdown(d);
+    // Nothing to save and nothing to thank for: the driver says why in one line.
+    if (!d.store.ended_by()) shutdown(d);
 }
 
 }  // namespace railway

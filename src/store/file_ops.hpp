@@ -16,8 +16,12 @@ namespace railway {
 // Larger files are not ours and are treated as unreadable.
 inline constexpr std::size_t max_file_size = 64u << 20;
 
+// Every file the desk writes is its owner's alone, whatever the umask.
+inline constexpr unsigned private_file_mode = 0600;
+
 // The whole file; not_found only when the name is not there, io_error (with the errno) when it
-// is there and cannot be read, EFBIG past max_file_size.
+// is there and cannot be read, EFBIG past max_file_size. Anything but a regular file is not
+// read at all: a link is ELOOP, a directory EISDIR, a FIFO, socket or device ENXIO.
 [[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
 // Bytes of whole-file reads, kept from one file to the next so that reading many files
 // allocates a few times only; unlike a string, growing it does not clear what is overwritten.
@@ -41,8 +45,8 @@ class read_buffer {
 [[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
                                                          read_buffer& into);
 
-// Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
-// rename durable. False when any step failed; the old content is then what dir/name holds.
+// Writes dir/temp.txt (0600), makes it durable, renames it over dir/name in one step and makes
+// the rename durable. False when any step failed; the old content is then what dir/name holds.
 [[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                                 std::string_view content);
 
@@ -58,14 +62,14 @@ class read_buffer {
 // fsync of the directory itself: what makes the names in it durable.
 [[nodiscard]] bool sync_directory(file_system& fs, const std::string& dir);
 
-// The directory that holds path ("." for a bare name).
-[[nodiscard]] std::string parent_of(const std::string& path);
-
 // mkdir, and on success the parent flushed so that the new directory survives a power loss.
 // Gives mkdir's result.
 [[nodiscard]] int make_directory(file_system& fs, const std::string& path);
 
 // Does the file open for reading? An error other than its absence is no answer.
 [[nodiscard]] io_result<bool> cfileexists(file_system& fs, const std::string& filename);
+
+// The errno read_file gives for a name that holds something other than a regular file.
+[[nodiscard]] int not_regular_error(file_kind kind);
 
 }  // namespace railway

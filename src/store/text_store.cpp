@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "store/data_dir_start.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
 #include "store/invariants.hpp"
@@ -32,25 +33,38 @@ io_result<account> text_store::read_account(std::string_view user) {
     return parse_account(*text);
 }
 
+bool text_store::may_write() {
+    if (!lost_ && !(lock_ && lock_->still_names_locked_dir())) lost_ = true;
+    return !lost_;
+}
+
+std::optional<std::string> text_store::ended_by() const {
+    if (!lost_) return std::nullopt;
+    return lost_directory_line(root_);
+}
+
 bool text_store::write_account(std::string_view user, const account& a) {
+    if (!may_write()) return false;
     return replace_file(fs_, root_, std::string(user) + ".txt", format_account(a));
 }
 
 bool text_store::save_pnr() {
-    const bool ok = replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(cPNR_));
+    const bool ok = may_write() && replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(cPNR_));
     pnr_dirty_ = !ok;
     return ok;
 }
 
 bool text_store::save_train(train_id t) {
-    const bool ok = replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
-                                 format_train_state(state_of(t)));
+    const bool ok = may_write() && replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
+                                                format_train_state(state_of(t)));
     train_dirty_[index_of(t)] = !ok;
     return ok;
 }
 
-// What is clean holds the bytes a write would give it, so only the rest is written.
+// What is clean holds the bytes a write would give it, so only the rest is written. A store
+// that may not write (refused, or its directory gone) says so even with nothing to write.
 bool text_store::save_at_exit() {
+    if (!may_write()) return false;
     bool ok = !pnr_dirty_ || save_pnr();
     for (int i = 0; i < train_count; ++i)
         if (train_dirty_[i]) ok = save_train(train_id{i}) && ok;
@@ -62,6 +76,7 @@ io_result<bool> text_store::account_exists(std::string_view user) {
 }
 
 create_result text_store::create_account(std::string_view user, std::string_view verifier) {
+    if (!may_write()) return create_result::failed;
     return create_exclusive(fs_, root_, std::string(user) + ".txt", verifier);
 }
 

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 
+#include "store/data_dir_start.hpp"
 #include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 
 namespace railway {
 
 namespace {
-
-constexpr std::string_view lock_file = "desk.lock";
 
 std::string train_label(int index) {
     return "train " + std::to_string(trains[index].train_no) + " (" + train_file_name(index) + ")";
@@ -35,29 +34,18 @@ long long needed_counter(const ledger& l) {
 
 }  // namespace
 
-bool text_store::take_lock() {
-    const std::string path = root_ + '/' + std::string(lock_file);
-    int fd = fs_.open(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) fd = fs_.open(path, O_RDONLY, 0);
-    // Without a lock file (a read-only directory) there is nothing to lock; the desk goes on.
-    if (fd < 0) return true;
-    unique_file f(fs_, fd);
-    if (fs_.lock(f.get()) != 0) return false;
-    lock_.emplace(std::move(f));
-    return true;
-}
-
 open_report text_store::open() {
     open_report report;
-    // A new directory becomes durable with the rest of the first start, below.
-    const bool created = fs_.mkdir(root_) == 0;
-    if (!take_lock()) {
-        // Whoever holds the lock found the directory there and will not flush its parent.
-        if (created) (void)sync_directory(fs_, parent_of(root_));
-        report.outcome = open_outcome::locked_by_other;
+    data_dir_start start = start_data_dir(fs_, root_, trains_dir_);
+    report.notes = std::move(start.notes);
+    if (!start.lock) {
+        report.outcome =
+            start.locked_by_other ? open_outcome::locked_by_other : open_outcome::refused;
+        report.refusal = std::move(start.refusal);
         return report;
     }
-    if (created) {
+    lock_.emplace(std::move(*start.lock));
+    if (start.created) {
         report.outcome = open_outcome::first_run;
         if (!write_fresh()) report.notes.push_back("The new data files could not all be written.");
         return report;
@@ -81,21 +69,21 @@ open_report text_store::open() {
 // Nothing older is in the new directory, so no file needs a temporary name: a stop at any
 // point leaves files that are missing, empty or whole, and the next start, finding the
 // directory there, rebuilds whatever is not whole from the account files (of which there
-// are none yet). The names become durable with one flush per directory at the end.
+// are none yet). The names become durable with one flush per directory at the end; the data
+// directory's own name was made durable when it was made.
 bool text_store::write_fresh() {
     trains_ = {};
     cPNR_ = first_pnr;
     held_ = {};
     pnr_dirty_ = true;
     train_dirty_.fill(true);
-    if (fs_.mkdir(trains_dir_) != 0) return false;
+    if (!may_write() || fs_.mkdir(trains_dir_) != 0) return false;
     pnr_dirty_ =
         !write_new_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name), format_pnr(cPNR_));
     const std::string fresh_train = format_train_state({});
     for (int i = 0; i < train_count; ++i)
         train_dirty_[i] = !write_new_file(fs_, trains_dir_ + '/' + train_file_name(i), fresh_train);
-    const bool named = sync_directory(fs_, trains_dir_) && sync_directory(fs_, root_) &&
-                       sync_directory(fs_, parent_of(root_));
+    const bool named = sync_directory(fs_, trains_dir_) && sync_directory(fs_, root_);
     // Names that may not last are written again, durably, at Exit.
     if (!named) {
         pnr_dirty_ = true;

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "store/field_reader.hpp"
@@ -88,6 +89,35 @@ bool read_record(record_cursor& in, passenger& p) {
            in.character(p.status);
 }
 
+// The record as the desk writes it: unsigned numbers of at most digits digits, one space
+// after each, then the status. Whatever else the text holds is left to read_record, which
+// reads this form to the same values.
+template <int digits, typename number>
+bool plain_number(const char*& at, const char* end, number& out) {
+    const char* p = at;
+    std::uint64_t value = 0;
+    while (p < end && p - at < digits && static_cast<unsigned char>(*p - '0') < 10)
+        value = value * 10 + static_cast<unsigned char>(*p++ - '0');
+    if (p == at || p == end || *p != ' ') return false;
+    out = static_cast<number>(value);
+    at = p + 1;
+    return true;
+}
+
+bool read_plain_record(const char*& at, const char* end, passenger& p) {
+    const char* q = at;
+    while (q < end && is_space(*q)) ++q;
+    // Nine digits always fit an int, eighteen a long long.
+    if (!plain_number<18>(q, end, p.PNR) || !plain_number<9>(q, end, p.train_no) ||
+        !plain_number<9>(q, end, p.frto[0]) || !plain_number<9>(q, end, p.frto[1]) ||
+        !plain_number<9>(q, end, p.cmpt) || !plain_number<9>(q, end, p.seatno))
+        return false;
+    if (q == end || is_space(*q)) return false;
+    p.status = *q++;
+    at = q;
+    return true;
+}
+
 }  // namespace
 
 account_reader::account_reader(std::string_view text) : text_(text) {
@@ -99,16 +129,21 @@ account_reader::account_reader(std::string_view text) : text_(text) {
 std::optional<passenger> account_reader::next() {
     if (ended_) return std::nullopt;
     const char* start = text_.data() + pos_;
-    record_cursor in(start, text_.data() + text_.size());
+    const char* end = text_.data() + text_.size();
+    const char* at = start;
     passenger p;
-    if (!read_record(in, p)) {
-        ended_ = true;
-        return std::nullopt;
+    if (!read_plain_record(at, end, p)) {
+        record_cursor in(start, end);
+        if (!read_record(in, p)) {
+            ended_ = true;
+            return std::nullopt;
+        }
+        at = in.at();
     }
     // The line break in front of the next record; the end of the text ends the file.
-    char line_break = 0;
-    ended_ = !in.raw_character(line_break);
-    const auto read = static_cast<std::size_t>(in.at() - start);
+    ended_ = at == end;
+    if (!ended_) ++at;
+    const auto read = static_cast<std::size_t>(at - start);
     kept_ = pos_ + read - (ended_ ? 0 : 1);
     pos_ += read;
     return p;

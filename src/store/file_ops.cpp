@@ -85,6 +85,9 @@ io_result<std::string_view> read_file_into(file_system& fs, const std::string& p
     const auto info = fs.fstat(f.get());
     if (!info) return info.failure();
     if (info->kind != file_kind::regular) return io_error(not_regular_error(info->kind));
+    // Room for the whole file and a byte more, so that one read can take it all.
+    const std::size_t known = std::min<unsigned long long>(info->size, max_file_size);
+    into.reserve_more(std::max(chunk, known + 1));
     for (;;) {
         into.reserve_more(chunk);
         const std::size_t room =
@@ -94,6 +97,9 @@ io_result<std::string_view> read_file_into(file_system& fs, const std::string& p
         into.size_ += static_cast<std::size_t>(n);
         if (into.size_ > max_file_size) return io_error(EFBIG);
         if (n == 0) break;
+        // A regular file reads short only at its end: when that end is where its size said,
+        // a further read would only say so again.
+        if (into.size_ == known && static_cast<std::size_t>(n) < room) break;
     }
     return into.view();
 }

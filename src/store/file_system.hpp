@@ -21,6 +21,8 @@ struct file_info {
     unsigned long long inode = 0;
     // The permission bits.
     unsigned mode = 0;
+    // Bytes in a regular file; 0 when not known.
+    unsigned long long size = 0;
 };
 
 class file_system {

@@ -50,6 +50,7 @@ file_info info_of(const struct stat& st) {
     info.device = st.st_dev;
     info.inode = st.st_ino;
     info.mode = st.st_mode & 07777;
+    info.size = static_cast<unsigned long long>(st.st_size);
     return info;
 }
 

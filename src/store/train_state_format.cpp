@@ -1,5 +1,6 @@
 #include <charconv>
 #include <climits>
+#include <cstdint>
 
 #include "store/field_reader.hpp"
 #include "store/passenger.hpp"
@@ -39,14 +40,39 @@ std::string format_train_state(const train_state& t) {
 
 namespace {
 
-// Takes "<n><end>" off the front of the text if it is there.
+// Takes "<n><end>" off the front of the text if it is there, as to_chars writes n: no sign or
+// leading zero on a number that is not negative. Read rather than written, since a start
+// compares a million of them.
 bool take_number(std::string_view& text, long long n, char end) {
-    char digits[24];
-    char* last = std::to_chars(digits, digits + sizeof digits - 1, n).ptr;
-    *last++ = end;
-    const std::string_view expected(digits, static_cast<std::size_t>(last - digits));
-    if (!text.starts_with(expected)) return false;
-    text.remove_prefix(expected.size());
+    if (n < 0) {
+        char digits[24];
+        char* last = std::to_chars(digits, digits + sizeof digits - 1, n).ptr;
+        *last++ = end;
+        const std::string_view expected(digits, static_cast<std::size_t>(last - digits));
+        if (!text.starts_with(expected)) return false;
+        text.remove_prefix(expected.size());
+        return true;
+    }
+    constexpr std::size_t longest = 19;  // digits of the largest long long
+    std::size_t k = 0;
+    std::uint64_t value = 0;
+    for (; k < text.size() && k < longest && static_cast<unsigned char>(text[k] - '0') < 10; ++k)
+        value = value * 10 + static_cast<unsigned char>(text[k] - '0');
+    if (k == 0 || k == text.size() || text[k] != end) return false;
+    if (text[0] == '0' && k > 1) return false;
+    if (value != static_cast<std::uint64_t>(n)) return false;
+    text.remove_prefix(k + 1);
+    return true;
+}
+
+// Takes "<name> " off the front of the text if it is there.
+bool take_name(std::string_view& text, const short_name& name) {
+    const char* bytes = name.data();
+    std::size_t k = 0;
+    for (; k < max_user_name && bytes[k] != '\0'; ++k)
+        if (k == text.size() || text[k] != bytes[k]) return false;
+    if (k == text.size() || text[k] != ' ') return false;
+    text.remove_prefix(k + 1);
     return true;
 }
 
@@ -56,13 +82,8 @@ bool formats_as(std::string_view text, const train_state& t) {
     for (const int n : t.taken)
         if (!take_number(text, n, ' ')) return false;
     if (!take_number(text, t.nw(), '\n')) return false;
-    for (const waitlist& w : t.wt) {
-        const std::string_view name = w.p_user;
-        if (!text.starts_with(name) || text.size() <= name.size() || text[name.size()] != ' ')
-            return false;
-        text.remove_prefix(name.size() + 1);
-        if (!take_number(text, w.PNR, '\n')) return false;
-    }
+    for (const waitlist& w : t.wt)
+        if (!take_name(text, w.p_user) || !take_number(text, w.PNR, '\n')) return false;
     return text.empty();
 }
 

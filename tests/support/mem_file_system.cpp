@@ -312,7 +312,7 @@ namespace {
 file_info info_of(const mem_node& n) {
     // The node's address is its inode number: one per file, shared by its links.
     return {n.is_dir ? file_kind::directory : file_kind::regular, 1,
-            reinterpret_cast<std::uintptr_t>(&n), n.mode};
+            reinterpret_cast<std::uintptr_t>(&n), n.mode, n.is_dir ? 0 : n.data.size()};
 }
 }  // namespace
 

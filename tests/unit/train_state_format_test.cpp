@@ -62,6 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
             "more_entries_than_nw", "0 0 0 0 1\nalice1 7\nbobby22 8\n", true, {{"alice1", 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(train_state_format, formats_as_knows_the_bytes_format_gives) {
+    const train_state states[] = {
+        {},
+        {{60, 0, 7, 59}, {{"alice1", 1000000004}, {"abcdefghijklmnop", 0}}},
+        {{0, 0, 0, 1}, {{"bobby22", -5}, {"carol333", pnr_exhausted}}},
+    };
+    for (const train_state& t : states) EXPECT_TRUE(formats_as(format_train_state(t), t));
+
+    const train_state t{{1, 2, 3, 60}, {{"alice1", 1000000004}, {"bobby22", 0}}};
+    ASSERT_EQ(format_train_state(t), "1 2 3 60 2\nalice1 1000000004\nbobby22 0\n");
+    for (const char* other : {"1 2 3 60 2\nalice1 1000000004\nbobby22 0",      // no last line end
+                              "1 2 3 60 2\nalice1 1000000004\nbobby22 0\n\n",  // one more
+                              "1 2 3 60 2\r\nalice1 1000000004\r\nbobby22 0\r\n",
+                              "1 2 3 60 2\nalice1 01000000004\nbobby22 0\n",
+                              "1 2 3 60 2\nalice1 +1000000004\nbobby22 0\n",
+                              "1 2 3 60 2\nalice1 1000000004\nbobby22 -0\n",
+                              "1 2 3 60 2\nalice1 1000000004\nbobby22 00\n",
+                              "1 2 3 60 2\nalice1  1000000004\nbobby22 0\n",
+                              "1 2 3 60 2\nalice 1000000004\nbobby22 0\n",
+                              "1 2 3 60 2\nalice12 1000000004\nbobby22 0\n",
+                              "1 2 3 60 2\nalice1 1000000005\nbobby22 0\n",
+                              "1 2 3 60 2\nalice1 11000000004\nbobby22 0\n",
+                              "1 2 3 59 2\nalice1 1000000004\nbobby22 0\n",
+                              "1 2 3 60 1\nalice1 1000000004\n", "1 2 3 60 2\nalice1 1000000004\n",
+                              "1 2 3 60 2\nalice1 10000000000000000000000000004\nbobby22 0\n", ""})
+        EXPECT_FALSE(formats_as(other, t)) << other;
+}
+
 TEST(pnr_format, is_one_number_without_line_end) {
     EXPECT_EQ(format_pnr(1000000000), "1000000000");
     EXPECT_EQ(parse_pnr("1000000000"), 1000000000);

@@ -7,15 +7,19 @@
 
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
-#include "plain_file.hpp"
 #include "reservations/booking.hpp"
 #include "scenes.hpp"
-#include "scratch_dir.hpp"
+#include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 #include "store/file_ops.hpp"
 #include "timed_operation.hpp"
 
 namespace railway::bench {
 namespace {
+
+using testing::read_text;
+using testing::temp_dir;
+using testing::write_text;
 
 // The waiting scene, open, with what its undo puts back.
 class waiting_fixture {
@@ -23,8 +27,8 @@ class waiting_fixture {
     explicit waiting_fixture(std::size_t waiting)
         : scene_(make_waiting_scene(waiting)),
           open_(fs, scene_.dir),
-          booker_text_(read_plain(path(booker()))),
-          waiter_text_(read_plain(path(scene_.last_waiter))),
+          booker_text_(read_text(path(booker()))),
+          waiter_text_(read_text(path(scene_.last_waiter))),
           before_(store().state) {}
 
     [[nodiscard]] data_store& store() { return open_.store(); }
@@ -33,11 +37,12 @@ class waiting_fixture {
     // The two account files an operation may change, and the state in memory.
     void undo() {
         store().state = before_;
-        write_plain(path(booker()), booker_text_);
-        write_plain(path(scene_.last_waiter), waiter_text_);
+        write_text(path(booker()), booker_text_);
+        write_text(path(scene_.last_waiter), waiter_text_);
     }
 
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
 
   private:
     [[nodiscard]] std::string path(std::string_view user) const { return open_.account_path(user); }
@@ -118,8 +123,8 @@ BENCHMARK(BM_read_account)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One fsync after rewriting a line of a small file: the unit of durability on this disk.
 void BM_fsync_small_write(benchmark::State& state) {
-    const scratch_dir dir;
-    const std::string path = dir.path() + "/t0.txt";
+    const temp_dir dir("railway-bench");
+    const std::string path = dir.str() + "/t0.txt";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     constexpr std::string_view line = "0 0 1 0 0\n";
     for (auto _ : state) {
@@ -136,10 +141,11 @@ BENCHMARK(BM_fsync_small_write)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The store's atomic replacement of a small file, as every booking does three times.
 void BM_replace_small_file(benchmark::State& state) {
-    const scratch_dir dir;
-    counting_file_system fs;
+    const temp_dir dir("railway-bench");
+    posix_file_system disk;
+    counting_file_system fs{disk};
     time_each(
-        state, fs, [&] { return replace_file(fs, dir.path(), "t0.txt", "0 0 1 0 0\n"); }, [] {});
+        state, fs, [&] { return replace_file(fs, dir.str(), "t0.txt", "0 0 1 0 0\n"); }, [] {});
 }
 BENCHMARK(BM_replace_small_file)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

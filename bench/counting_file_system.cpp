@@ -32,55 +32,55 @@ int counting_file_system::open(const std::string& path, int flags, int mode) {
         ++counts_.writes;
     else if ((flags & O_DIRECTORY) == 0)
         ++counts_.reads;
-    return timed(call_kind::open, [&] { return real_.open(path, flags, mode); });
+    return timed(call_kind::open, [&] { return forwarding_file_system::open(path, flags, mode); });
 }
 
 long counting_file_system::read(int fd, std::span<char> into) {
-    const long n = timed(call_kind::read, [&] { return real_.read(fd, into); });
+    const long n = timed(call_kind::read, [&] { return forwarding_file_system::read(fd, into); });
     if (n > 0) counts_.bytes_read += n;
     return n;
 }
 
 long counting_file_system::write(int fd, std::span<const char> bytes) {
-    const long n = timed(call_kind::write, [&] { return real_.write(fd, bytes); });
+    const long n = timed(call_kind::write, [&] { return forwarding_file_system::write(fd, bytes); });
     if (n > 0) counts_.bytes_written += n;
     return n;
 }
 
 int counting_file_system::fsync(int fd) {
     ++counts_.fsyncs;
-    return timed(call_kind::fsync, [&] { return real_.fsync(fd); });
+    return timed(call_kind::fsync, [&] { return forwarding_file_system::fsync(fd); });
 }
 
 int counting_file_system::close(int fd) {
-    return timed(call_kind::close, [&] { return real_.close(fd); });
+    return timed(call_kind::close, [&] { return forwarding_file_system::close(fd); });
 }
 
 int counting_file_system::rename(const std::string& from, const std::string& to) {
     ++counts_.names;
-    return timed(call_kind::names, [&] { return real_.rename(from, to); });
+    return timed(call_kind::names, [&] { return forwarding_file_system::rename(from, to); });
 }
 
 int counting_file_system::link(const std::string& from, const std::string& to) {
     ++counts_.names;
-    return timed(call_kind::names, [&] { return real_.link(from, to); });
+    return timed(call_kind::names, [&] { return forwarding_file_system::link(from, to); });
 }
 
 int counting_file_system::remove(const std::string& path) {
     ++counts_.names;
-    return timed(call_kind::names, [&] { return real_.remove(path); });
+    return timed(call_kind::names, [&] { return forwarding_file_system::remove(path); });
 }
 
 int counting_file_system::mkdir(const std::string& path) {
-    return timed(call_kind::other, [&] { return real_.mkdir(path); });
+    return timed(call_kind::other, [&] { return forwarding_file_system::mkdir(path); });
 }
 
 io_result<std::vector<std::string>> counting_file_system::list(const std::string& dir) {
-    return timed(call_kind::other, [&] { return real_.list(dir); });
+    return timed(call_kind::other, [&] { return forwarding_file_system::list(dir); });
 }
 
 int counting_file_system::lock(int fd) {
-    return timed(call_kind::other, [&] { return real_.lock(fd); });
+    return timed(call_kind::other, [&] { return forwarding_file_system::lock(fd); });
 }
 
 }  // namespace railway::bench

@@ -1,11 +1,11 @@
 #pragma once
-// The real file system, counting what the store asks of it: files opened for reading and for
+// Another file system (the real one, in the benchmarks), counting what the store asks of it: files opened for reading and for
 // writing, fsyncs and bytes, and the time spent in each kind of call, so a benchmark can say
 // what one operation costs in calls and which of them its time goes to.
 #include <array>
 #include <cstddef>
 
-#include "store/file_system.hpp"
+#include "support/forwarding_file_system.hpp"
 
 namespace railway::bench {
 
@@ -29,8 +29,10 @@ struct fs_counts {
     [[nodiscard]] double in_calls() const;
 };
 
-class counting_file_system final : public file_system {
+class counting_file_system final : public testing::forwarding_file_system {
   public:
+    explicit counting_file_system(file_system& inner) : forwarding_file_system(inner) {}
+
     [[nodiscard]] const fs_counts& counts() const { return counts_; }
     void reset() { counts_ = {}; }
 
@@ -51,7 +53,6 @@ class counting_file_system final : public file_system {
     template <typename Call>
     auto timed(call_kind kind, Call call);
 
-    posix_file_system real_;
     fs_counts counts_;
 };
 

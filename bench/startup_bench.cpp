@@ -24,7 +24,8 @@ std::size_t accounts_of(const benchmark::State& state) {
 }
 
 void BM_startup_open(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     const written_dir s(generated_dir(accounts_of(state), bookings_each, generated_token()));
     time_each(
         state, fs,
@@ -63,7 +64,8 @@ void BM_read_same_files(benchmark::State& state) {
 }
 
 void BM_exit_save(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     bench_store s(fs, generated_dir(accounts_of(state), bookings_each, generated_token()));
     time_each(
         state, fs, [&] { return s.store().save_all(); }, [] {});

@@ -9,15 +9,19 @@
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
 #include "desk.hpp"
-#include "plain_file.hpp"
+#include "support/whole_file.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "shell/scripted_console.hpp"
+#include "support/scripted_console.hpp"
 #include "stopwatch_console.hpp"
 
 namespace railway::bench {
 namespace {
+
+using testing::read_text;
+using testing::scripted_console;
+using testing::write_text;
 
 // The booking menu's search by stations from Hinigaran (4) to Zaraga (30), the first train
 // found, its confirmation, then 1st NON AC (3), which has seats.
@@ -41,11 +45,12 @@ std::optional<stopwatch_console::clock::duration> book_on_screen(data_store& sto
 }
 
 void BM_booking_seen_by_user(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     bench_store s(fs, viewer_scene());
     data_store& store = s.store();
     const current_user u{std::string(viewer), generated_token()};
-    const std::string account_text = read_plain(s.account_path(viewer));
+    const std::string account_text = read_text(s.account_path(viewer));
     const railway_state before = store.state;
     fs_counts total;
     for (auto _ : state) {
@@ -58,7 +63,7 @@ void BM_booking_seen_by_user(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(*wait).count());
         accumulate(total, fs.counts());
         store.state = before;
-        write_plain(s.account_path(viewer), account_text);
+        write_text(s.account_path(viewer), account_text);
     }
     add_file_counters(state, total);
     add_memory_counters(state);

@@ -93,13 +93,13 @@ TEST_F(operation_failures, each_call_failing_once_or_from_then_on) {
                     (void)restart();
                     prepare();
                     const auto before = accounts_on_disk(data_dir());
-                    fs.arm(call, nth, persistent, nth % 2 ? ENOSPC : EIO);
+                    fs.fail_nth(call, anywhere(), nth, nth % 2 ? ENOSPC : EIO, persistent);
                     // The operation's own copy of the state, so "failed" can be checked as
                     // "unchanged".
                     const auto trains_before = store->state.trains;
                     const write_outcome outcome = op.run(*store);
                     const bool struck = fs.struck();
-                    fs.disarm();
+                    fs.heal();
                     ++runs;
                     if (outcome == write_outcome::failed) {
                         EXPECT_TRUE(struck) << context;

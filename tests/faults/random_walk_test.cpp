@@ -23,6 +23,7 @@
 #include "store/file_ops.hpp"
 #include "store/ledger.hpp"
 #include "store/user_name.hpp"
+#include "support/forwarding_file_system.hpp"
 #include "support/random_console.hpp"
 #include "support/temp_dir.hpp"
 
@@ -151,8 +152,9 @@ void check_account_files(data_store& store, std::ostream& out) {
 
 // The real file system without its flushes to the disk: this walk is about agreement, not
 // about durability, and thousands of flushes would make it slow.
-class unsynced_file_system final : public posix_file_system {
+class unsynced_file_system final : public forwarding_file_system {
   public:
+    using forwarding_file_system::forwarding_file_system;
     int fsync(int /*fd*/) override { return 0; }
 };
 
@@ -197,7 +199,8 @@ class random_walk {
     std::uint32_t seed_;
     long steps_;
     temp_dir dir_;
-    unsynced_file_system fs_;
+    posix_file_system disk_;
+    unsynced_file_system fs_{disk_};
     std::unique_ptr<data_store> store_;
     random_console con_;
     memory_snapshot last_checked_{};

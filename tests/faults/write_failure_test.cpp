@@ -3,6 +3,7 @@
 #include "store/file_ops.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {
@@ -13,9 +14,10 @@ TEST(replace_file, any_failed_step_leaves_the_old_content) {
                                fs_call::close, fs_call::rename, fs_call::remove}) {
         for (int nth = 1;; ++nth) {
             temp_dir dir;
-            faulty_file_system fs;
+            posix_file_system disk;
+            faulty_file_system fs(disk);
             write_text(dir.path() / "f.txt", "old");
-            fs.arm(call, nth);
+            fs.fail_nth(call, anywhere(), nth);
             const bool ok = replace_file(fs, dir.str(), "f.txt", "new content");
             if (!fs.struck()) {
                 EXPECT_TRUE(ok);

@@ -1,24 +1,80 @@
 #pragma once
-// The real file system, with one kind of call made to fail: the Nth call of that kind from
-// the moment the fault is armed, once or from then on, with a chosen error.
+// A file system that makes chosen calls fail, standing on any other one: the real one, or the
+// one in memory so that an error can meet a kill or a power loss. A fault is aimed by the kind
+// of call and the path it names ("the rename onto alpha1.txt"), not by counting the calls the
+// code happens to make; a call on a descriptor names the path it was opened with.
 #include <array>
 #include <cerrno>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "store/file_system.hpp"
+#include "support/forwarding_file_system.hpp"
 
 namespace railway::testing {
 
 enum class fs_call { open, read, write, fsync, close, rename, link, remove, mkdir, list, lock };
-inline constexpr std::size_t fs_call_kinds = 11;
+inline constexpr std::array all_fs_calls = {
+    fs_call::open,   fs_call::read, fs_call::write,  fs_call::fsync, fs_call::close, fs_call::rename,
+    fs_call::link,   fs_call::remove, fs_call::mkdir, fs_call::list, fs_call::lock,
+};
+[[nodiscard]] std::string_view name_of(fs_call call);
 
-class faulty_file_system final : public file_system {
+// Which paths a fault is aimed at; says itself in a test's messages.
+class path_filter {
   public:
-    void arm(fs_call call, int nth, bool persistent = false, int error = ENOSPC);
-    void disarm() { armed_ = false; }
-    // Calls of a kind since the last arm (or since the start).
-    [[nodiscard]] int calls(fs_call call) const { return count_[static_cast<std::size_t>(call)]; }
-    // Whether the fault has struck at least once.
-    [[nodiscard]] bool struck() const { return struck_; }
+    path_filter(std::string what, std::function<bool(std::string_view)> test)
+        : what_(std::move(what)), test_(std::move(test)) {}
+    [[nodiscard]] bool matches(std::string_view path) const { return test_(path); }
+    [[nodiscard]] const std::string& what() const { return what_; }
+
+  private:
+    std::string what_;
+    std::function<bool(std::string_view)> test_;
+};
+
+[[nodiscard]] path_filter anywhere();
+[[nodiscard]] path_filter exactly(std::string path);
+[[nodiscard]] path_filter ends_with(std::string tail);
+
+// One call as it reached the file system: a rename or a link names two paths.
+struct fs_event {
+    fs_call call;
+    std::string path;
+    std::string second;
+    bool operator==(const fs_event&) const = default;
+};
+
+class faulty_file_system final : public forwarding_file_system {
+  public:
+    explicit faulty_file_system(file_system& inner) : forwarding_file_system(inner) {}
+
+    // Every matching call from now on fails with the error.
+    void fail(fs_call call, path_filter where, int error = ENOSPC);
+    // The nth matching call from now on fails; with persistent, every one after it too.
+    void fail_nth(fs_call call, path_filter where, int nth, int error = ENOSPC,
+                  bool persistent = false);
+    void fail_once(fs_call call, path_filter where, int error = ENOSPC) {
+        fail_nth(call, std::move(where), 1, error);
+    }
+    // The first matching write of two bytes or more writes only half of them and says so;
+    // the next write on that descriptor fails with the error, as a disk filling up would.
+    void short_write(path_filter where, int error = ENOSPC);
+    // Every fault gone; calls work again.
+    void heal();
+
+    // Calls failed or cut short since the faults were last set.
+    [[nodiscard]] int strikes() const { return strikes_; }
+    [[nodiscard]] bool struck() const { return strikes_ > 0; }
+
+    // Keeps every call from now on in the journal, to learn what an operation touches.
+    void record() {
+        journal_.clear();
+        recording_ = true;
+    }
+    [[nodiscard]] const std::vector<fs_event>& journal() const { return journal_; }
 
     int open(const std::string& path, int flags, int mode) override;
     long read(int fd, std::span<char> into) override;
@@ -33,17 +89,34 @@ class faulty_file_system final : public file_system {
     int lock(int fd) override;
 
   private:
-    // The error to give instead of making the call, or 0 to make it.
-    int fault(fs_call call);
+    struct fault {
+        fs_call call;
+        path_filter where;
+        int error;
+        int nth;
+        bool persistent;
+        bool short_write;
+        int seen = 0;
+    };
+    enum class verdict { pass, fail, cut_short };
+    struct decision {
+        verdict what = verdict::pass;
+        int error = 0;
+    };
 
-    posix_file_system real_;
-    std::array<int, fs_call_kinds> count_{};
-    bool armed_ = false;
-    fs_call call_ = fs_call::open;
-    int nth_ = 0;
-    bool persistent_ = false;
-    int error_ = ENOSPC;
-    bool struck_ = false;
+    // What becomes of this call: made, failed, or (a write) cut short.
+    [[nodiscard]] decision decide(const fs_event& e);
+    [[nodiscard]] int fails(fs_call call, const std::string& path, const std::string& second = {});
+    [[nodiscard]] std::string path_of(int fd) const;
+
+    std::vector<fault> faults_;
+    int strikes_ = 0;
+    // The path each descriptor was opened with, for faults aimed at it.
+    std::map<int, std::string> paths_;
+    // Descriptors whose last write was cut short, with the error their next write gives.
+    std::map<int, int> cut_;
+    bool recording_ = false;
+    std::vector<fs_event> journal_;
 };
 
 }  // namespace railway::testing

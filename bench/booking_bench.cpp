@@ -9,9 +9,9 @@
 #include "bench_store.hpp"
 #include "reservations/booking.hpp"
 #include "scenes.hpp"
+#include "store/file_ops.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
-#include "store/file_ops.hpp"
 #include "timed_operation.hpp"
 
 namespace railway::bench {

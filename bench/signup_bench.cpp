@@ -13,8 +13,8 @@
 #include "desk.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "support/scripted_console.hpp"
 #include "stopwatch_console.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::bench {
 namespace {

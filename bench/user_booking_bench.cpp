@@ -9,12 +9,12 @@
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
 #include "desk.hpp"
-#include "support/whole_file.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "support/scripted_console.hpp"
 #include "stopwatch_console.hpp"
+#include "support/scripted_console.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::bench {
 namespace {

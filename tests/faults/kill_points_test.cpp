@@ -19,6 +19,7 @@
 #include "store/data_store.hpp"
 #include "store/user_name.hpp"
 #include "support/mem_file_system.hpp"
+#include "support/stopping_file_system.hpp"
 
 namespace railway::testing {
 namespace {
@@ -85,6 +86,8 @@ void prepare_desk(mem_file_system& disk) {
 // One run of an operation: its own copy of the prepared disk, and the desk that runs on it.
 struct world {
     std::unique_ptr<mem_file_system> fs;
+    // The calls of the process that runs the operation, which a stop kills.
+    std::unique_ptr<stopping_file_system> process;
     std::unique_ptr<data_store> store;
 };
 
@@ -113,16 +116,17 @@ const operation operations[] = {
      }},
     {"the first start", nullptr,
      [](world& w) {
-         w.store = std::make_unique<data_store>(*w.fs, data_dir);
+         w.store = std::make_unique<data_store>(*w.process, data_dir);
          const open_report r = w.store->open();
          return r.outcome == open_outcome::first_run && r.notes.empty();
      }},
 };
 
 world start(const operation& op, const mem_file_system& disk) {
-    world w{disk.clone(), nullptr};
+    world w{disk.clone(), nullptr, nullptr};
+    w.process = std::make_unique<stopping_file_system>(*w.fs);
     if (op.prepare) {
-        w.store = std::make_unique<data_store>(*w.fs, data_dir);
+        w.store = std::make_unique<data_store>(*w.process, data_dir);
         require(w.store->open().notes.empty(), "a start on the prepared desk");
     }
     return w;
@@ -318,7 +322,7 @@ TEST(kill_points, a_stop_or_a_power_loss_at_any_call_loses_nothing) {
                 SCOPED_TRACE(::testing::Message() << "a stop after mutating call " << n
                                                   << (power_loss ? ", then the power failed" : ""));
                 world w = start(op, disk);
-                w.fs->stop_after(n);
+                w.process->stop_after(n);
                 completed = run_until_stopped(op, w);
                 w.store.reset();
                 if (power_loss)

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "desk.hpp"
-#include "support/scripted_console.hpp"
 #include "store/data_store.hpp"
 #include "store/file_system.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/scripted_console.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
 

@@ -3,7 +3,6 @@
 // one in memory so that an error can meet a kill or a power loss. A fault is aimed by the kind
 // of call and the path it names ("the rename onto alpha1.txt"), not by counting the calls the
 // code happens to make; a call on a descriptor names the path it was opened with.
-#include <array>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -14,13 +13,6 @@
 #include "support/forwarding_file_system.hpp"
 
 namespace railway::testing {
-
-enum class fs_call { open, read, write, fsync, close, rename, link, remove, mkdir, list, lock };
-inline constexpr std::array all_fs_calls = {
-    fs_call::open,   fs_call::read, fs_call::write,  fs_call::fsync, fs_call::close, fs_call::rename,
-    fs_call::link,   fs_call::remove, fs_call::mkdir, fs_call::list, fs_call::lock,
-};
-[[nodiscard]] std::string_view name_of(fs_call call);
 
 // Which paths a fault is aimed at; says itself in a test's messages.
 class path_filter {
@@ -39,12 +31,13 @@ class path_filter {
 [[nodiscard]] path_filter exactly(std::string path);
 [[nodiscard]] path_filter ends_with(std::string tail);
 
-// One call as it reached the file system: a rename or a link names two paths.
-struct fs_event {
+// A call as it reached the file system, for learning what an operation touches. A rename or
+// a link names two paths, the new name first.
+struct fs_record {
     fs_call call;
     std::string path;
     std::string second;
-    bool operator==(const fs_event&) const = default;
+    bool operator==(const fs_record&) const = default;
 };
 
 class faulty_file_system final : public forwarding_file_system {
@@ -74,19 +67,12 @@ class faulty_file_system final : public forwarding_file_system {
         journal_.clear();
         recording_ = true;
     }
-    [[nodiscard]] const std::vector<fs_event>& journal() const { return journal_; }
+    [[nodiscard]] const std::vector<fs_record>& journal() const { return journal_; }
 
-    int open(const std::string& path, int flags, int mode) override;
-    long read(int fd, std::span<char> into) override;
     long write(int fd, std::span<const char> bytes) override;
-    int fsync(int fd) override;
-    int close(int fd) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
-    int remove(const std::string& path) override;
-    int mkdir(const std::string& path) override;
-    io_result<std::vector<std::string>> list(const std::string& dir) override;
-    int lock(int fd) override;
+
+  protected:
+    long around(const fs_event& e, pending_call call) override;
 
   private:
     struct fault {
@@ -98,16 +84,11 @@ class faulty_file_system final : public forwarding_file_system {
         bool short_write;
         int seen = 0;
     };
-    enum class verdict { pass, fail, cut_short };
-    struct decision {
-        verdict what = verdict::pass;
-        int error = 0;
-    };
 
-    // What becomes of this call: made, failed, or (a write) cut short.
-    [[nodiscard]] decision decide(const fs_event& e);
-    [[nodiscard]] int fails(fs_call call, const std::string& path, const std::string& second = {});
-    [[nodiscard]] std::string path_of(int fd) const;
+    // The error of the first fault that strikes this call, or 0; short_writes picks the
+    // faults that cut writes short rather than the ones that fail calls.
+    [[nodiscard]] int strikes(const fs_record& r, bool short_writes);
+    [[nodiscard]] fs_record record_of(const fs_event& e) const;
 
     std::vector<fault> faults_;
     int strikes_ = 0;
@@ -116,7 +97,7 @@ class faulty_file_system final : public forwarding_file_system {
     // Descriptors whose last write was cut short, with the error their next write gives.
     std::map<int, int> cut_;
     bool recording_ = false;
-    std::vector<fs_event> journal_;
+    std::vector<fs_record> journal_;
 };
 
 }  // namespace railway::testing

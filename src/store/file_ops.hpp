@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "store/create_result.hpp"
 #include "store/file_system.hpp"
+#include "store/io_result.hpp"
 
 namespace railway {
 
@@ -15,13 +17,16 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 // The whole file; not_found only when the name is not there, io_error (with the errno) when it
 // is there and cannot be read, EFBIG past max_file_size.
 [[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
+// The same into a buffer the caller keeps, so that reading many files allocates once; the
+// size read, the buffer holding exactly the file.
+[[nodiscard]] io_result<std::size_t> read_file_into(file_system& fs, const std::string& path,
+                                                    std::string& into);
 
 // Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
 // rename durable. False when any step failed; the old content is then what dir/name holds.
 [[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                                 std::string_view content);
 
-enum class create_result { created, exists, failed };
 // Creates dir/name with the content only if no such file exists; never empties one that does.
 [[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,
                                              std::string_view name, std::string_view content);
@@ -30,7 +35,7 @@ enum class create_result { created, exists, failed };
 // Gives mkdir's result.
 [[nodiscard]] int make_directory(file_system& fs, const std::string& path);
 
-// Does the file open for reading?
-[[nodiscard]] bool cfileexists(file_system& fs, const std::string& filename);
+// Does the file open for reading? An error other than its absence is no answer.
+[[nodiscard]] io_result<bool> cfileexists(file_system& fs, const std::string& filename);
 
 }  // namespace railway

@@ -1,11 +1,18 @@
 #pragma once
 // One booking, and its line in an account file.
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace railway {
+
+// PNRs are issued from the first upwards. The counter at the largest 64-bit value says that
+// every PNR has been issued: it is never passed, so no PNR wraps or comes round again.
+inline constexpr long long first_pnr = 1000000000;
+inline constexpr long long pnr_exhausted = 9223372036854775807LL;
 
 inline constexpr char status_confirmed = 'c';
 inline constexpr char status_waiting = 'w';
@@ -33,6 +40,25 @@ struct account {
 // "\n%lld %d %d %d %d %d %c": PNR, train number, origin, destination, compartment, seat, status.
 [[nodiscard]] std::string booking_line(const passenger& p);
 [[nodiscard]] account parse_account(std::string_view text);
+
+// Reads an account file's text in place, without copying it: the token, then each readable
+// booking in order; the rest, from where reading stopped, is what parse_account keeps as
+// unreadable.
+class account_reader {
+  public:
+    explicit account_reader(std::string_view text);
+    [[nodiscard]] std::string_view token() const { return token_; }
+    // The next booking, or nothing at the first record that cannot be read.
+    [[nodiscard]] std::optional<passenger> next();
+    [[nodiscard]] std::string_view rest() const { return text_.substr(kept_); }
+
+  private:
+    std::string_view text_;
+    std::string_view token_;
+    std::size_t pos_ = 0;
+    std::size_t kept_ = 0;
+    bool ended_ = false;
+};
 // The token, one line per booking, then any unreadable rest that is more than white space.
 [[nodiscard]] std::string format_account(const account& a);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver.hpp"
+#include "store/text_store.hpp"
 #include "support/scripted_console.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
@@ -73,12 +74,13 @@ TEST(main_menu, keys_lead_to_their_screens_and_others_redraw_the_greeting) {
 TEST(screen_machine, runs_thousands_of_screen_changes_and_ends_with_exit) {
     temp_dir dir;
     posix_file_system fs;
+    text_store store(fs, dir.str() + "/railway dbs");
     // Sign up once, then main menu -> upcoming travels -> main menu, over and over.
     std::string script = "x2alice123\npassword1\ry";
     for (int i = 0; i < 5000; ++i) script += "3";
     script += "5x3";
     scripted_console con(script);
-    const int status = run_desk(con, fs, tarveno, {dir.str() + "/railway dbs", least_cost()});
+    const int status = run_desk(con, store, tarveno, {dir.str() + "/railway dbs", least_cost()});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(con.script_done());
     const std::string& out = con.output();
@@ -93,10 +95,49 @@ TEST(screen_machine, runs_thousands_of_screen_changes_and_ends_with_exit) {
 TEST(screen_machine, end_of_input_ends_as_exit_does) {
     temp_dir dir;
     posix_file_system fs;
+    text_store store(fs, dir.str() + "/railway dbs");
     scripted_console con("x1");
-    EXPECT_EQ(run_desk(con, fs, tarveno, {dir.str() + "/railway dbs", least_cost()}), 0);
+    EXPECT_EQ(run_desk(con, store, tarveno, {dir.str() + "/railway dbs", least_cost()}), 0);
     EXPECT_TRUE(con.output().ends_with("[clear]\n\t\t\t THANK YOU FOR\t"));
     EXPECT_EQ(read_text(dir.path() / "railway dbs/trains/PNRdata.txt"), "1000000000");
+}
+
+TEST(start_up, notes_wait_for_a_key_and_a_start_without_notes_does_not) {
+    temp_dir dir;
+    posix_file_system fs;
+    const desk_options opt{dir.str() + "/railway dbs", least_cost()};
+    const std::string home = banner(tarveno) + options(tarveno);
+    const std::string farewell = "[clear]\n\t\t\t THANK YOU FOR\t";
+    // Each run a new start of the desk.
+    const auto run = [&](console& con) {
+        text_store store(fs, opt.data_dir);
+        return run_desk(con, store, tarveno, opt);
+    };
+    {
+        scripted_console con(" 3");
+        EXPECT_EQ(run(con), 0);
+        EXPECT_EQ(con.output(), "[clear]Directory created\n[dir]" + home + farewell);
+    }
+    {
+        scripted_console con(" 3");
+        EXPECT_EQ(run(con), 0);
+        EXPECT_EQ(con.output(), "[clear][dir]" + home + farewell);
+    }
+    write_text(dir.path() / "railway dbs/trains/t5.txt", "damaged");
+    const std::string noted =
+        "[clear]NOTE : Repaired train 12684 (t5.txt) from the account files.\n[dir]"
+        "\n\t\tPress any key to continue......";
+    {
+        scripted_console con("1 3");
+        EXPECT_EQ(run(con), 0);
+        EXPECT_EQ(con.output(), noted + home + farewell) << "the key read at the notes is theirs";
+        EXPECT_TRUE(con.script_done());
+    }
+    write_text(dir.path() / "railway dbs/trains/t5.txt", "damaged");
+    scripted_console ended("");
+    EXPECT_EQ(run(ended), 0);
+    EXPECT_EQ(ended.output(), noted + banner(tarveno) + farewell)
+        << "input that ends at the notes ends as Exit";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/scripted_console.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace railway::testing {
@@ -67,8 +68,8 @@ std::string scripted_console::read_line() {
     }
 }
 
-void scripted_console::delay(int /*seconds*/, const std::function<void()>& work) {
-    if (work) work();
+void scripted_console::pause_until(clock::time_point deadline) {
+    clock_ = std::max(clock_, deadline);
     mark(pause_marker);
 }
 

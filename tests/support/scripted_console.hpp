@@ -52,8 +52,9 @@ class scripted_console final : public console {
     void list_directory() override { mark(listing_marker); }
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
-    void delay(int seconds, const std::function<void()>& work) override;
-    using console::delay;
+    // The clock stands still but for pauses, each of which moves it on to its deadline.
+    [[nodiscard]] clock::time_point now() override { return clock_; }
+    void pause_until(clock::time_point deadline) override;
 
   private:
     // Where the next typed byte comes from.
@@ -75,6 +76,7 @@ class scripted_console final : public console {
     std::string output_;
     std::size_t taken_ = 0;
     std::size_t bytes_ = 0;
+    clock::time_point clock_{};
 };
 
 }  // namespace railway::testing

@@ -8,16 +8,19 @@ void told_done::booked(std::string_view user, const passenger& p) {
     accounts_.emplace(user);
     booked_[p.PNR] = {std::string(user), p};
     cancelled_.erase(p.PNR);
+    ++notes_;
 }
 
 void told_done::cancelled(std::string_view user, long long pnr) {
     booked_.erase(pnr);
     cancelled_[pnr] = std::string(user);
+    ++notes_;
 }
 
 void told_done::in_doubt(long long pnr) {
     booked_.erase(pnr);
     cancelled_.erase(pnr);
+    ++notes_;
 }
 
 namespace {

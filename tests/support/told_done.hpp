@@ -15,7 +15,10 @@ namespace railway::testing {
 
 class told_done {
   public:
-    void signed_up(std::string_view user) { accounts_.emplace(user); }
+    void signed_up(std::string_view user) {
+        accounts_.emplace(user);
+        ++notes_;
+    }
     void booked(std::string_view user, const passenger& p);
     void cancelled(std::string_view user, long long pnr);
     // The operation on this booking was under way when it stopped: whatever became of the
@@ -26,6 +29,8 @@ class told_done {
     [[nodiscard]] std::vector<std::string> lost_in(reservation_store& store) const;
 
     [[nodiscard]] std::size_t bookings() const { return booked_.size(); }
+    // How many times anything was noted, to see whether the user has been told more.
+    [[nodiscard]] long notes() const { return notes_; }
     [[nodiscard]] std::size_t cancellations() const { return cancelled_.size(); }
 
   private:
@@ -37,6 +42,7 @@ class told_done {
     std::set<std::string, std::less<>> accounts_;
     std::map<long long, told_booking> booked_;
     std::map<long long, std::string> cancelled_;
+    long notes_ = 0;
 };
 
 }  // namespace railway::testing

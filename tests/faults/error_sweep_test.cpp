@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "support/oracle.hpp"
+#include "support/stopping_file_system.hpp"
 #include "sweep_operations.hpp"
 
 namespace railway::testing {
@@ -118,6 +119,49 @@ TEST_P(error_sweep, any_call_failing_on_any_path_loses_nothing) {
               << made.size() << " (call, path) pairs x " << std::size(disk_errors)
               << " errors x once or from then on, and short writes: " << runs
               << " runs, each checked by the oracle\n";
+}
+
+// A disk that fills up at one rename or link, the steps that make a file's new content count,
+// and a stop at each mutating call, with or without a power loss: the error and the stop
+// together still lose nothing.
+TEST_P(error_sweep, a_full_disk_then_a_stop_at_any_call_loses_nothing) {
+    const operation& op = GetParam();
+    const auto base = prepare_for(op);
+    int aims = 0;
+    long runs = 0;
+    for (const auto& [call, path] : calls_made(op, *base)) {
+        if (call != fs_call::rename && call != fs_call::link) continue;
+        ++aims;
+        for (long n = 1;; ++n) {
+            bool finished = false;
+            for (const bool power_loss : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << name_of(call) << " on " << path
+                                                  << " full, then a stop after mutating call " << n
+                                                  << (power_loss ? ", then the power failed" : ""));
+                world w(op, *base);
+                w.faults.fail(call, exactly(path), ENOSPC);
+                w.process.stop_after(n);
+                try {
+                    (void)op.run(w);
+                    finished = true;
+                } catch (const killed&) {
+                }
+                w.end_process();
+                if (power_loss) w.disk->power_loss();
+                w.faults.heal();
+                expect_sound(*w.disk, sweep_dir, w.told);
+                ++runs;
+                if (::testing::Test::HasFailure()) return;
+            }
+            if (finished) break;
+        }
+    }
+    RecordProperty("commits_full", aims);
+    RecordProperty("runs", static_cast<int>(runs));
+    std::cout << "full disk then a stop, " << op.name << ": " << aims
+              << " renames or links failing with ENOSPC x every kill point, with and without a "
+                 "power loss: "
+              << runs << " runs, each checked by the oracle\n";
 }
 
 // What the sweep of the sign-up finds, on its own: the new name is linked, then the flush of

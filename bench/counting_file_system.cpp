@@ -24,6 +24,7 @@ namespace {
 call_kind kind_of(fs_call call) {
     switch (call) {
         case fs_call::open:
+        case fs_call::open_root:
             return call_kind::open;
         case fs_call::read:
             return call_kind::read;
@@ -40,6 +41,9 @@ call_kind kind_of(fs_call call) {
         case fs_call::mkdir:
         case fs_call::list:
         case fs_call::lock:
+        case fs_call::stat:
+        case fs_call::fstat:
+        case fs_call::fchmod:
             return call_kind::other;
     }
     return call_kind::other;

@@ -27,8 +27,8 @@ struct faulty_disk {
     faulty_file_system fs{disk};
 };
 
-// A call of one kind that names /d/<name> or a name beside it (/d/<name>.dir to list);
-// a call on a descriptor opens it first.
+// A call of one kind that names /d/<name> or a name beside it (/d/<name>.dir to list or to
+// hold as the root); a call on a descriptor opens it first.
 struct aimed_call {
     fs_call call;
     std::function<long(file_system&, const std::string&)> make;
@@ -76,6 +76,28 @@ const aimed_call aimed_calls[] = {
     {fs_call::remove, [](file_system& fs, const std::string& p) { return long{fs.remove(p)}; }},
     {fs_call::mkdir,
      [](file_system& fs, const std::string& p) { return long{fs.mkdir(p + ".new")}; }},
+    {fs_call::open_root,
+     [](file_system& fs, const std::string& p) {
+         const int fd = fs.open_root(p + ".dir");
+         if (fd >= 0) (void)fs.close(fd);
+         return fd < 0 ? long{fd} : 0L;
+     }},
+    {fs_call::stat,
+     [](file_system& fs, const std::string& p) {
+         const auto info = fs.stat(p);
+         return info ? 0L : -long{info.failure().error};
+     }},
+    {fs_call::fstat,
+     [](file_system& fs, const std::string& p) {
+         return on_open(fs, p, [&](int fd) {
+             const auto info = fs.fstat(fd);
+             return info ? 0L : -long{info.failure().error};
+         });
+     }},
+    {fs_call::fchmod,
+     [](file_system& fs, const std::string& p) {
+         return on_open(fs, p, [&](int fd) { return long{fs.fchmod(fd, 0600)}; });
+     }},
     {fs_call::list,
      [](file_system& fs, const std::string& p) {
          const auto names = fs.list(p + ".dir");

@@ -79,8 +79,8 @@ long faulty_file_system::around(const fs_event& e, pending_call call) {
     }
     if (const int error = strikes(r, false)) return -error;
     const long made = call();
-    if (e.call == fs_call::open && made >= 0) paths_[static_cast<int>(made)] = r.path;
+    if ((e.call == fs_call::open || e.call == fs_call::open_root) && made >= 0)
+        paths_[static_cast<int>(made)] = r.path;
     return made;
 }
-
 }  // namespace railway::testing

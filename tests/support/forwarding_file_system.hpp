@@ -11,10 +11,27 @@
 
 namespace railway::testing {
 
-enum class fs_call { open, read, write, fsync, close, rename, link, remove, mkdir, list, lock };
+enum class fs_call {
+    open,
+    read,
+    write,
+    fsync,
+    close,
+    rename,
+    link,
+    remove,
+    mkdir,
+    list,
+    lock,
+    open_root,
+    stat,
+    fstat,
+    fchmod,
+};
 inline constexpr std::array all_fs_calls = {
-    fs_call::open, fs_call::read,   fs_call::write, fs_call::fsync, fs_call::close, fs_call::rename,
-    fs_call::link, fs_call::remove, fs_call::mkdir, fs_call::list,  fs_call::lock,
+    fs_call::open,   fs_call::read,      fs_call::write,  fs_call::fsync, fs_call::close,
+    fs_call::rename, fs_call::link,      fs_call::remove, fs_call::mkdir, fs_call::list,
+    fs_call::lock,   fs_call::open_root, fs_call::stat,   fs_call::fstat, fs_call::fchmod,
 };
 [[nodiscard]] std::string_view name_of(fs_call call);
 
@@ -73,6 +90,15 @@ class forwarding_file_system : public file_system {
         return on_path(fs_call::mkdir, path, &file_system::mkdir);
     }
     io_result<std::vector<std::string>> list(const std::string& dir) override;
+    int open_root(const std::string& root) override {
+        return on_path(fs_call::open_root, root, &file_system::open_root);
+    }
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override {
+        auto call = [&] { return long{inner_.fchmod(fd, mode)}; };
+        return static_cast<int>(around({fs_call::fchmod, {}, {}, fd}, pending_call(call)));
+    }
 
   protected:
     // Every call passes here on its way down. Gives the call's result, or a negative errno
@@ -87,6 +113,10 @@ class forwarding_file_system : public file_system {
                 int (file_system::*made)(const std::string&));
     int on_two_paths(fs_call kind, const std::string& from, const std::string& to,
                      int (file_system::*made)(const std::string&, const std::string&));
+    // A call that gives a value or why there is none: a layer may refuse it but not change
+    // what it gives.
+    template <typename value, typename call_type>
+    io_result<value> giving(const fs_event& e, call_type made);
 
     file_system& inner_;
 };

@@ -45,6 +45,13 @@ class mem_file_system final : public file_system {
     int mkdir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
 
+    // What a name is, and the modes a file is made with and given: no links here, so the
+    // root is opened as any directory is.
+    int open_root(const std::string& root) override;
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override;
+
     // The same disk, live and durable, linked names still sharing their file: what a new
     // process finds. No descriptors.
     [[nodiscard]] std::unique_ptr<mem_file_system> clone() const;

@@ -8,11 +8,13 @@
 
 namespace railway::testing {
 
-// Creates or truncates the file; throws std::runtime_error when it cannot.
+// Creates (private to its owner) or truncates the file; throws std::runtime_error when it
+// cannot.
 void write_text(const std::filesystem::path& path, std::string_view content);
 // Throws std::runtime_error when the file cannot be read.
 [[nodiscard]] std::string read_text(const std::filesystem::path& path);
-// Creates a directory; throws std::runtime_error when it cannot (also when it exists).
+// Creates a directory private to its owner; throws std::runtime_error when it cannot (also
+// when it exists).
 void make_dir(const std::filesystem::path& path);
 
 }  // namespace railway::testing

@@ -1,0 +1,27 @@
+// The options of both programs, one row each.
+#include "cli/options.hpp"
+
+namespace railway {
+
+namespace {
+
+constexpr option_row rows[] = {
+    {"help", "", "show this help and exit",
+     [](command_line& line, std::string_view) {
+         line.show_help = true;
+         return true;
+     }},
+    {"version", "", "show the version and exit",
+     [](command_line& line, std::string_view) {
+         line.show_version = true;
+         return true;
+     }},
+};
+
+}  // namespace
+
+std::span<const option_row> desk_option_rows() {
+    return rows;
+}
+
+}  // namespace railway

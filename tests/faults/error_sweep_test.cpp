@@ -90,6 +90,10 @@ void run_under(const operation& op, const prepared& base, const aim& a) {
     expect_sound(*w.disk, sweep_dir, w.told);
 }
 
+int failures_so_far() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
 class error_sweep : public ::testing::TestWithParam<operation> {};
 
 TEST_P(error_sweep, any_call_failing_on_any_path_loses_nothing) {
@@ -109,7 +113,8 @@ TEST_P(error_sweep, any_call_failing_on_any_path_loses_nothing) {
             run_under(op, *base, {call, path, 0, false, true});
             ++runs;
         }
-        if (::testing::Test::HasFailure()) break;
+        // Every aim that fails is named, up to a point where more would only bury the first.
+        if (failures_so_far() > 60) break;
     }
     EXPECT_GT(runs, 0);
     RecordProperty("call_kinds", static_cast<int>(kinds.size()));

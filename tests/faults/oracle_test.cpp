@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 #include "sweep_operations.hpp"
 
 namespace railway::testing {
@@ -76,9 +79,18 @@ TEST(oracle, reads_a_real_directory_on_a_copy) {
         // The desk still runs and holds its lock: the oracle works beside it.
         EXPECT_EQ(unsound(std::filesystem::path(root), told), std::vector<std::string>{});
     }
+    // A booking lost, and the train's file with it: the oracle's start repairs its copy only.
     std::filesystem::remove(root + "/alice1.txt");
+    std::filesystem::remove(root + "/trains/t3.txt");
+    const auto files_of = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            if (e.is_regular_file()) files[e.path().string()] = read_text(e.path());
+        return files;
+    };
+    const auto before = files_of();
     EXPECT_NE(unsound(std::filesystem::path(root), told), std::vector<std::string>{});
-    EXPECT_TRUE(std::filesystem::exists(root + "/trains/t3.txt")) << "the copy was changed";
+    EXPECT_EQ(files_of(), before) << "the oracle changed the directory it was given";
 }
 
 }  // namespace

@@ -33,11 +33,11 @@ void faulty_file_system::heal() {
     strikes_ = 0;
 }
 
-int faulty_file_system::strikes(const fs_record& r, bool short_writes) {
+int faulty_file_system::strike(const fs_record& r, bool short_writes) {
     int error = 0;
     for (fault& f : faults_) {
         if (f.short_write != short_writes || f.call != r.call) continue;
-        if (!f.where.matches(r.path) && !(r.second.size() && f.where.matches(r.second))) continue;
+        if (!f.where.matches(r.path) && !(!r.second.empty() && f.where.matches(r.second))) continue;
         const int n = ++f.seen;
         if (error == 0 && (n == f.nth || (f.persistent && n > f.nth))) error = f.error;
     }
@@ -58,7 +58,7 @@ long faulty_file_system::write(int fd, std::span<const char> bytes) {
         return -e;
     }
     if (bytes.size() >= 2) {
-        if (const int e = strikes(record_of({fs_call::write, {}, {}, fd}), true)) {
+        if (const int e = strike(record_of({fs_call::write, {}, {}, fd}), true)) {
             cut_[fd] = e;
             return forwarding_file_system::write(fd, bytes.first(bytes.size() / 2));
         }
@@ -74,10 +74,10 @@ long faulty_file_system::around(const fs_event& e, pending_call call) {
         paths_.erase(e.fd);
         cut_.erase(e.fd);
         const long made = call();
-        const int error = strikes(r, false);
+        const int error = strike(r, false);
         return error != 0 ? -error : made;
     }
-    if (const int error = strikes(r, false)) return -error;
+    if (const int error = strike(r, false)) return -error;
     const long made = call();
     if ((e.call == fs_call::open || e.call == fs_call::open_root) && made >= 0)
         paths_[static_cast<int>(made)] = r.path;

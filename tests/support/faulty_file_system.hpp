@@ -87,7 +87,7 @@ class faulty_file_system final : public forwarding_file_system {
 
     // The error of the first fault that strikes this call, or 0; short_writes picks the
     // faults that cut writes short rather than the ones that fail calls.
-    [[nodiscard]] int strikes(const fs_record& r, bool short_writes);
+    [[nodiscard]] int strike(const fs_record& r, bool short_writes);
     [[nodiscard]] fs_record record_of(const fs_event& e) const;
 
     std::vector<fault> faults_;

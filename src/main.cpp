@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/check.hpp"
 #include "cli/options.hpp"
 #include "cli/program.hpp"
 #include "cli/replies.hpp"
@@ -24,10 +25,12 @@ int main(int argc, char** argv) {
             parsed, {railway::program_name(), RAILWAY_VERSION}, railway::desk_option_rows()))
         return railway::deliver(*reply);
 
-    const railway::terminal_mode mode;
     railway::posix_file_system fs;
     const railway::desk_options& options = parsed.line.desk;
     railway::text_store store(fs, options.data_dir);
+    if (parsed.line.check) return railway::deliver(railway::check_reply(store, options.data_dir));
+
+    const railway::terminal_mode mode;
     int status = 0;
     {
         railway::terminal_console con;

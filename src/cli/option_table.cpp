@@ -16,6 +16,11 @@ constexpr option_row rows[] = {
          line.show_version = true;
          return true;
      }},
+    {"check", "", "check the data, print each problem found and exit (1 if any)",
+     [](command_line& line, std::string_view) {
+         line.check = true;
+         return true;
+     }},
 };
 
 }  // namespace

@@ -15,6 +15,8 @@ namespace railway {
 struct command_line {
     bool show_help = false;
     bool show_version = false;
+    // Check the data and exit, instead of running the desk.
+    bool check = false;
     desk_options desk;
 };
 

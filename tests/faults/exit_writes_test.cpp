@@ -37,14 +37,26 @@ class exit_writes : public desk_fixture {
         EXPECT_EQ(restart().notes, std::vector<std::string>{});
     }
 
-    // Counts the calls from here on, failing none.
-    void count_calls() { fs.arm(fs_call::lock, 1 << 30); }
-    [[nodiscard]] int changing_calls() const {
-        int n = 0;
-        for (const fs_call c : {fs_call::open, fs_call::write, fs_call::fsync, fs_call::rename,
-                                fs_call::link, fs_call::remove, fs_call::mkdir})
-            n += fs.calls(c);
-        return n;
+    // Records the calls from here on, failing none.
+    void watch_calls() {
+        fs.heal();
+        fs.record();
+    }
+    // The calls since watch_calls() that change or open anything.
+    [[nodiscard]] std::vector<fs_record> changing_calls() const {
+        std::vector<fs_record> changing;
+        for (const fs_record& r : fs.journal())
+            if (r.call != fs_call::read && r.call != fs_call::close && r.call != fs_call::stat &&
+                r.call != fs_call::fstat)
+                changing.push_back(r);
+        return changing;
+    }
+    // The files the renames since watch_calls() wrote, below the data directory.
+    [[nodiscard]] std::vector<std::string> renamed_onto() const {
+        std::vector<std::string> files;
+        for (const fs_record& r : fs.journal())
+            if (r.call == fs_call::rename) files.push_back(r.path.substr(data_dir().size() + 1));
+        return files;
     }
 
     // The directory as the next start finds it: nothing to repair, every rule kept.
@@ -67,9 +79,9 @@ class exit_after : public exit_writes, public ::testing::WithParamInterface<quie
 
 TEST_P(exit_after, an_operation_that_wrote_its_files_leaves_exit_nothing_to_write) {
     GetParam().before_exit(*this);
-    count_calls();
+    watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(changing_calls(), 0);
+    EXPECT_EQ(changing_calls(), std::vector<fs_record>{});
     expect_whole();
 }
 
@@ -100,15 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(exit_writes, a_train_file_that_a_booking_could_not_write_is_written_at_exit) {
-    // The third rename of a booking is the train's file, after the counter and the account.
-    fs.arm(fs_call::rename, 3);
+    fs.fail_once(fs_call::rename, ends_with("trains/t1.txt"));
     ASSERT_EQ(book("bobby22", 1, compartment::ac2).status, op_status::done_train_unsaved);
     const std::string t1 =
         "0 60 0 0 3\nbobby22 1000000001\nalice1 1000000002\nbobby22 1000000063\n";
     EXPECT_NE(train_text(1), t1);
-    count_calls();
+    watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(fs.calls(fs_call::rename), 1) << "the one file that differs";
+    EXPECT_EQ(renamed_onto(), std::vector<std::string>{"trains/t1.txt"});
     EXPECT_EQ(train_text(1), t1);
     expect_whole();
 }
@@ -116,16 +127,17 @@ TEST_F(exit_writes, a_train_file_that_a_booking_could_not_write_is_written_at_ex
 // A booking first hands a seat owed to a waiting passenger over; when the booking itself then
 // fails, the train's file still has to follow that promotion.
 TEST_F(exit_writes, a_promotion_made_by_a_booking_that_then_failed_is_written_at_exit) {
-    // The cancellation writes the canceller's account, then bobby22's, then the train.
-    fs.arm(fs_call::rename, 2);
+    fs.fail_once(fs_call::rename, ends_with("bobby22.txt"));
     ASSERT_EQ(store->cancel("alice1", 1000000003).status, op_status::done_promotion_pending);
     // The promotion (bobby22's account) goes through; the booking's counter does not.
-    fs.arm(fs_call::rename, 2);
+    fs.heal();
+    fs.fail_once(fs_call::rename, ends_with("PNRdata.txt"));
     EXPECT_EQ(book("alice1", 1, compartment::ac2).status, op_status::failed);
     EXPECT_EQ(train_text(1), "0 59 0 0 2\nbobby22 1000000001\nalice1 1000000002\n");
-    count_calls();
+    watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(fs.calls(fs_call::rename), 2) << "the train, and the counter that failed";
+    EXPECT_EQ(renamed_onto(), (std::vector<std::string>{"trains/PNRdata.txt", "trains/t1.txt"}))
+        << "the train, and the counter whose write failed";
     EXPECT_EQ(train_text(1), "0 60 0 0 1\nalice1 1000000002\n");
     EXPECT_EQ(pnr_text(), "1000000063");
     expect_whole();
@@ -133,25 +145,25 @@ TEST_F(exit_writes, a_promotion_made_by_a_booking_that_then_failed_is_written_at
 
 TEST_F(exit_writes, a_repair_that_could_not_be_written_at_the_start_is_written_at_exit) {
     write_text(data_dir() + "/trains/t0.txt", "0 0 0 0 0\n");
-    fs.arm(fs_call::rename, 1);
+    fs.fail_once(fs_call::rename, ends_with("trains/t0.txt"));
     EXPECT_EQ(restart().notes,
               std::vector<std::string>{"Could not write the repaired train 12674 (t0.txt)."});
-    count_calls();
+    watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(fs.calls(fs_call::rename), 1);
+    EXPECT_EQ(renamed_onto(), std::vector<std::string>{"trains/t0.txt"});
     EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
     expect_whole();
 }
 
 TEST_F(exit_writes, a_write_that_failed_at_exit_is_tried_again_at_the_next_exit) {
     write_text(data_dir() + "/trains/t0.txt", "0 0 0 0 0\n");
-    fs.arm(fs_call::rename, 1, true);
+    fs.fail(fs_call::rename, ends_with("trains/t0.txt"));
     (void)restart();
     EXPECT_FALSE(store->save_at_exit());
     EXPECT_EQ(train_text(0), "0 0 0 0 0\n");
-    count_calls();
+    watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(fs.calls(fs_call::rename), 1);
+    EXPECT_EQ(renamed_onto(), std::vector<std::string>{"trains/t0.txt"});
     EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
     expect_whole();
 }
@@ -163,9 +175,9 @@ TEST_F(exit_writes, files_that_agree_in_other_white_space_are_rewritten_at_exit)
                "0\t60 0 0 2\r\nbobby22 1000000001\r\nalice1   1000000002\r\n");
     write_text(data_dir() + "/trains/PNRdata.txt", "1000000063\n");
     EXPECT_EQ(restart().notes, std::vector<std::string>{});
-    count_calls();
+    watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(fs.calls(fs_call::rename), 2);
+    EXPECT_EQ(renamed_onto(), (std::vector<std::string>{"trains/PNRdata.txt", "trains/t1.txt"}));
     EXPECT_EQ(train_text(1), "0 60 0 0 2\nbobby22 1000000001\nalice1 1000000002\n");
     EXPECT_EQ(pnr_text(), "1000000063");
     expect_whole();

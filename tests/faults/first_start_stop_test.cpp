@@ -6,6 +6,7 @@
 
 #include "store/text_store.hpp"
 #include "support/mem_file_system.hpp"
+#include "support/stopping_file_system.hpp"
 
 namespace railway::testing {
 namespace {
@@ -34,20 +35,21 @@ TEST(first_start, a_stop_at_any_call_leaves_what_the_next_start_completes) {
             SCOPED_TRACE(::testing::Message() << "a stop after mutating call " << n
                                               << (power_loss ? ", then the power failed" : ""));
             mem_file_system fs;
-            fs.stop_after(n);
-            try {
-                text_store store(fs, data_dir);
-                const open_report r = store.open();
-                EXPECT_EQ(r.outcome, open_outcome::first_run);
-                EXPECT_EQ(r.notes, std::vector<std::string>{});
-                completed = true;
-            } catch (const killed&) {
-                completed = false;
+            {
+                stopping_file_system process(fs);
+                process.stop_after(n);
+                try {
+                    text_store store(process, data_dir);
+                    const open_report r = store.open();
+                    EXPECT_EQ(r.outcome, open_outcome::first_run);
+                    EXPECT_EQ(r.notes, std::vector<std::string>{});
+                    completed = true;
+                } catch (const killed&) {
+                    completed = false;
+                }
             }
-            if (power_loss)
-                fs.power_loss();
-            else
-                fs.end_process();
+            fs.end_process();
+            if (power_loss) fs.power_loss();
             // A first start that returned has made everything durable.
             if (completed) {
                 EXPECT_EQ(data_files(fs), fresh);

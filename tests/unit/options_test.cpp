@@ -122,7 +122,8 @@ TEST(options, option_lines_put_the_help_texts_in_one_column) {
               "  --help     show this help and exit\n");
     EXPECT_EQ(option_lines(desk_option_rows()),
               "  --help     show this help and exit\n"
-              "  --version  show the version and exit\n");
+              "  --version  show the version and exit\n"
+              "  --check    check the data, print each problem found and exit (1 if any)\n");
 }
 
 const program_identity desk_q{"railway-desk-q", "1.2.3"};
@@ -136,7 +137,8 @@ TEST(replies, a_usage_error_goes_to_standard_error_with_status_2) {
               "Usage: railway-desk-q [OPTION]...\n"
               "Options:\n"
               "  --help     show this help and exit\n"
-              "  --version  show the version and exit\n");
+              "  --version  show the version and exit\n"
+              "  --check    check the data, print each problem found and exit (1 if any)\n");
     EXPECT_EQ(reply->status, 2);
 }
 

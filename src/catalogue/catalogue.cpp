@@ -88,15 +88,6 @@ constexpr std::array<train, train_count> trains = {{
     {"Don Salvador Express", 12696, {14, 3}, route_11},
 }};
 
-std::optional<train_id> train_index(int train_no) {
-    // Range first: subtracting from an arbitrary int could overflow.
-    const int last_train_no = first_train_no + 2 * (train_count - 1);
-    if (train_no < first_train_no || train_no > last_train_no) return std::nullopt;
-    const int offset = train_no - first_train_no;
-    if (offset % 2 != 0) return std::nullopt;
-    return train_id{offset / 2};
-}
-
 std::string_view station_name(int index) {
     if (index < 0 || index >= station_count) return {};
     return stations[static_cast<std::size_t>(index)];

@@ -42,7 +42,15 @@ extern const std::array<std::string_view, station_count> stations;
 extern const std::array<train, train_count> trains;
 
 // The train of a public train number, or nothing when no train has that number.
-[[nodiscard]] std::optional<train_id> train_index(int train_no);
+// Inline: the start looks up the train of every booking on record.
+[[nodiscard]] constexpr std::optional<train_id> train_index(int train_no) {
+    // Range first: subtracting from an arbitrary int could overflow.
+    const int last_train_no = first_train_no + 2 * (train_count - 1);
+    if (train_no < first_train_no || train_no > last_train_no) return std::nullopt;
+    const int offset = train_no - first_train_no;
+    if (offset % 2 != 0) return std::nullopt;
+    return train_id{offset / 2};
+}
 [[nodiscard]] inline const train& train_of(train_id t) {
     return trains[static_cast<std::size_t>(index_of(t))];
 }

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "store/field_reader.hpp"
 #include "store/passenger.hpp"
@@ -120,10 +121,33 @@ bool read_plain_record(const char*& at, const char* end, passenger& p) {
 
 }  // namespace
 
+namespace {
+
+// Where the token that starts at from ends: the first white space, or the end. Eight bytes
+// at a time up to the first byte that could be white space (0x20 or below), since every
+// account opens with a verifier of about a hundred bytes.
+std::size_t token_end(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        // A byte of 0x20 or below makes its high bit show; bytes of 0x80 and above are masked.
+        if (((word - 0x21 * ones) & ~word & highs) != 0) break;
+    }
+    while (at < text.size() && !is_space(text[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
 account_reader::account_reader(std::string_view text) : text_(text) {
-    field_reader in(text_);
-    if (const auto token = in.read_token()) token_ = *token;
-    pos_ = kept_ = in.position();
+    std::size_t start = 0;
+    while (start < text_.size() && is_space(text_[start])) ++start;
+    const std::size_t end = token_end(text_, start);
+    token_ = text_.substr(start, end - start);
+    pos_ = kept_ = end;
 }
 
 std::optional<passenger> account_reader::next() {

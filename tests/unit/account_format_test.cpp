@@ -35,7 +35,13 @@ TEST_P(account_reading, yields_each_record_once) {
 INSTANTIATE_TEST_SUITE_P(
     files, account_reading,
     ::testing::Values(
-        read_case{"token_alone", "$tok", "$tok", {}, ""}, read_case{"empty_file", "", "", {}, ""},
+        read_case{"token_alone", "$tok", "$tok", {}, ""},
+        read_case{"long_token_with_odd_bytes",
+                  "  $argon2id$v=19\x01\xffm=8$abcdefghijklmnopq\x7f\n1000000000 12684 3 29 3 1 c",
+                  "$argon2id$v=19\x01\xffm=8$abcdefghijklmnopq\x7f",
+                  {first},
+                  ""},
+        read_case{"empty_file", "", "", {}, ""},
         read_case{"one_booking", "$tok\n1000000000 12684 3 29 3 1 c", "$tok", {first}, ""},
         read_case{"two_bookings",
                   "$tok\n1000000000 12684 3 29 3 1 c\n1000000001 12674 2 9 4 0 w",

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the desk needs to build, test and benchmark,
-# and only those that are missing, so a prepared machine is left alone.
+# and only those that are missing, so a prepared machine is left alone. The program links
+# libpq; the tests start a PostgreSQL server of their own.
 set -euo pipefail
 
-packages=(cmake make g++ clang pkg-config libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev)
+packages=(cmake make g++ clang pkg-config libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  libpq-dev postgresql)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -108,15 +108,7 @@ bool connection::connect() {
         return false;
     }
     PQsetNoticeProcessor(conn_.get(), ignore_notice, nullptr);
-    for (const statement& s : statements_) {
-        const std::string name(s.name);
-        const std::string sql(s.sql);
-        const rows r = take(PQprepare(conn_.get(), name.c_str(), sql.c_str(), 0, nullptr));
-        if (!r.ok()) {
-            error_ = r.message();
-            return false;
-        }
-    }
+    prepared_.assign(statements_.size(), false);
     error_.clear();
     return true;
 }
@@ -156,11 +148,25 @@ rows connection::take(pg_result* r) const {
     return rows(bad ? outcome::lost : outcome::error, {}, std::move(message), nullptr);
 }
 
+rows connection::prepare(std::string_view name, std::string& c_name) {
+    c_name = name;
+    for (std::size_t i = 0; i < statements_.size(); ++i) {
+        if (statements_[i].name != name) continue;
+        if (prepared_[i]) return rows(outcome::ok, {}, {}, nullptr);
+        const std::string sql(statements_[i].sql);
+        rows r = take(PQprepare(conn_.get(), c_name.c_str(), sql.c_str(), 0, nullptr));
+        prepared_[i] = r.ok();
+        return r;
+    }
+    return rows(outcome::error, {}, "no statement " + c_name, nullptr);
+}
+
 rows connection::run(std::string_view name, std::span<const std::string_view> params) {
     if (!conn_) return take(nullptr);
+    std::string c_name;
+    if (rows r = prepare(name, c_name); !r.ok()) return r;
     const bound_params p(params);
-    const std::string n(name);
-    return take(PQexecPrepared(conn_.get(), n.c_str(), p.size(), p.pointers.data(), nullptr,
+    return take(PQexecPrepared(conn_.get(), c_name.c_str(), p.size(), p.pointers.data(), nullptr,
                                nullptr, 0));
 }
 
@@ -174,6 +180,15 @@ rows connection::exec(std::string_view sql, std::span<const std::string_view> pa
     const std::string s(sql);
     return take(PQexecParams(conn_.get(), s.c_str(), p.size(), nullptr, p.pointers.data(), nullptr,
                              nullptr, 0));
+}
+
+std::string connection::quote_identifier(std::string_view name) const {
+    if (!conn_) return {};
+    char* q = PQescapeIdentifier(conn_.get(), name.data(), name.size());
+    if (!q) return {};
+    std::string out(q);
+    PQfreemem(q);
+    return out;
 }
 
 int connection::backend_pid() const {

@@ -7,13 +7,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
 
 namespace railway::pg {
 
-// A statement the connection prepares under its name whenever it connects.
+// A statement the connection prepares under its name the first time a session runs it.
 struct statement {
     std::string_view name;
     std::string_view sql;
@@ -75,7 +76,7 @@ class connection {
     // repeating any of it (it may hold a password).
     [[nodiscard]] std::optional<std::string> check_conninfo() const;
 
-    // Connects (again) and prepares every statement. False with error() set otherwise.
+    // Connects (again). False with error() set otherwise.
     [[nodiscard]] bool connect();
     [[nodiscard]] bool connected() const;
     void disconnect();
@@ -85,7 +86,8 @@ class connection {
     // The first line of the last connection error.
     [[nodiscard]] const std::string& error() const { return error_; }
 
-    // A prepared statement with its parameters, all as text.
+    // A prepared statement with its parameters, all as text. A name that is not one of the
+    // statements is an error.
     [[nodiscard]] rows run(std::string_view name, std::span<const std::string_view> params);
     [[nodiscard]] rows run(std::string_view name, std::initializer_list<std::string_view> params) {
         return run(name, std::span<const std::string_view>(params.begin(), params.size()));
@@ -94,6 +96,9 @@ class connection {
     [[nodiscard]] rows exec(std::string_view sql);
     // SQL with parameters that is not worth preparing (used once, at start).
     [[nodiscard]] rows exec(std::string_view sql, std::span<const std::string_view> params);
+    // A name quoted for the places of SQL that take no parameter (a database or role name in
+    // DDL); empty when not connected.
+    [[nodiscard]] std::string quote_identifier(std::string_view name) const;
     // The server's process id of this session, 0 when not connected.
     [[nodiscard]] int backend_pid() const;
 
@@ -102,10 +107,14 @@ class connection {
         void operator()(pg_conn* c) const;
     };
     [[nodiscard]] rows take(pg_result* r) const;
+    // Prepares the statement in this session unless it is already; its name, or an error.
+    [[nodiscard]] rows prepare(std::string_view name, std::string& c_name);
 
     std::string conninfo_;
     std::span<const statement> statements_;
     std::unique_ptr<pg_conn, finish> conn_;
+    // Which statements this session has prepared, by their place in statements_.
+    std::vector<bool> prepared_;
     std::string error_;
 };
 

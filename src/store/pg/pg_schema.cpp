@@ -99,21 +99,22 @@ schema_check check_existing(connection& c, const std::vector<table_name>& tables
             return refused(c, "holds tables of another program (" + t.schema + "." + t.name +
                                   "); the desk needs an empty database or one it made.");
     if (tables.size() != our_tables.size())
-        return refused(c, "holds only some of the railway tables; the desk needs an empty"
-                          " database or one it made.");
+        return refused(c,
+                       "holds only some of the railway tables; the desk needs an empty"
+                       " database or one it made.");
     const rows r = c.exec("SELECT version FROM schema_version");
     if (!r.ok()) return failed(c, r);
     const auto version = r.count() == 1 ? r.integer(0, 0) : std::nullopt;
     if (!version)
-        return refused(c, "has no readable railway schema version; the desk needs an empty"
-                          " database or one it made.");
+        return refused(c,
+                       "has no readable railway schema version; the desk needs an empty"
+                       " database or one it made.");
     if (*version > schema_version)
         return refused(c, "holds railway data of a newer version (" + std::to_string(*version) +
-                              "); this desk reads version " + std::to_string(schema_version) +
-                              ".");
+                              "); this desk reads version " + std::to_string(schema_version) + ".");
     if (*version < schema_version)
-        return refused(c, "holds railway data of an unknown version (" +
-                              std::to_string(*version) + ").");
+        return refused(
+            c, "holds railway data of an unknown version (" + std::to_string(*version) + ").");
     return {schema_state::ready, {}};
 }
 

@@ -40,8 +40,7 @@ constexpr std::array<pg::statement, 13> statements = {{
      " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
      " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
      " AND c.status = 'c') < 60 ORDER BY 1, 2"},
-    {"next_pnr",
-     "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq"},
+    {"next_pnr", "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq"},
 }};
 
 // What a desk reading the state is told when the database cannot answer.
@@ -148,8 +147,8 @@ open_report pg_store::open() {
         conn_.disconnect();
         return report;
     }
-    report.outcome =
-        schema.state == pg::schema_state::created ? open_outcome::first_run : open_outcome::later_run;
+    report.outcome = schema.state == pg::schema_state::created ? open_outcome::first_run
+                                                               : open_outcome::later_run;
     give_waiting_seats(report);
     return report;
 }

@@ -118,7 +118,7 @@ schema_check check_existing(connection& c, const std::vector<table_name>& tables
     return {schema_state::ready, {}};
 }
 
-schema_check inspect(connection& c) {
+schema_check inspect(connection& c, bool create_if_empty) {
     const rows cur = c.exec("SELECT current_schema()");
     if (!cur.ok()) return failed(c, cur);
     if (cur.is_null(0, 0))
@@ -134,19 +134,21 @@ schema_check inspect(connection& c) {
     std::vector<table_name> tables;
     for (int i = 0; i < r.count(); ++i)
         tables.push_back({std::string(r.text(i, 0)), std::string(r.text(i, 1))});
-    if (tables.empty()) return create(c);
+    if (tables.empty() && create_if_empty) return create(c);
+    if (tables.empty()) return refused(c, "holds no railway data.");
     return check_existing(c, tables, current);
 }
 
 }  // namespace
 
+schema_check ensure_schema_in(connection& c, bool create_if_empty) {
+    if (const rows r = c.exec(lock_schema); !r.ok()) return failed(c, r);
+    return inspect(c, create_if_empty);
+}
+
 schema_check ensure_schema(connection& c) {
     if (const rows r = c.exec("BEGIN"); !r.ok()) return failed(c, r);
-    if (const rows r = c.exec(lock_schema); !r.ok()) {
-        (void)c.exec("ROLLBACK");
-        return failed(c, r);
-    }
-    schema_check result = inspect(c);
+    schema_check result = ensure_schema_in(c, true);
     if (result.state == schema_state::refused) {
         (void)c.exec("ROLLBACK");
         return result;

@@ -27,4 +27,9 @@ struct schema_check {
 // Two desks starting at once on an empty database make them once.
 [[nodiscard]] schema_check ensure_schema(connection& c);
 
+// The same inside a transaction the caller has begun and will end, so that making the tables
+// and filling them are one; a refusal leaves the transaction aborted or to be rolled back.
+// Without create_if_empty an empty database is refused.
+[[nodiscard]] schema_check ensure_schema_in(connection& c, bool create_if_empty);
+
 }  // namespace railway::pg

@@ -4,7 +4,7 @@
 
 namespace railway::bench {
 
-void open_cleanly(data_store& store) {
+void open_cleanly(reservation_store& store) {
     const open_report r = store.open();
     if (r.outcome != open_outcome::later_run)
         throw std::runtime_error("the data directory did not open as an existing one");

@@ -6,7 +6,7 @@
 
 #include "data_dir_builder.hpp"
 #include "scratch_dir.hpp"
-#include "store/data_store.hpp"
+#include "store/text_store.hpp"
 
 namespace railway::bench {
 
@@ -28,19 +28,19 @@ class bench_store {
     // directory must open as it stands.
     bench_store(file_system& fs, const data_dir_builder& built);
 
-    [[nodiscard]] data_store& store() { return store_; }
+    [[nodiscard]] text_store& store() { return store_; }
     [[nodiscard]] const std::string& root() const { return dir_.root(); }
     [[nodiscard]] std::string account_path(std::string_view user) const {
-        return store_.account_path(user);
+        return dir_.root() + '/' + std::string(user) + ".txt";
     }
 
   private:
     written_dir dir_;
-    data_store store_;
+    text_store store_;
 };
 
 // Opens the store and throws std::runtime_error unless that was a later run with nothing to
 // repair.
-void open_cleanly(data_store& store);
+void open_cleanly(reservation_store& store);
 
 }  // namespace railway::bench

@@ -8,7 +8,6 @@
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
 #include "plain_file.hpp"
-#include "reservations/booking.hpp"
 #include "scenes.hpp"
 #include "scratch_dir.hpp"
 #include "store/file_ops.hpp"
@@ -17,36 +16,42 @@
 namespace railway::bench {
 namespace {
 
-// The waiting scene, open, with what its undo puts back.
+booking_request on_train0(std::string_view user, compartment c) {
+    return {user, station_id{trains[0].frto[0]}, station_id{trains[0].frto[1]}, train_id{0}, c};
+}
+
+// The PNR of the user's booking in that compartment of train 0, or 0.
+long long pnr_in(reservation_store& store, std::string_view user, compartment c) {
+    const auto b = store.bookings_of(user);
+    if (b)
+        for (const passenger& p : *b)
+            if (p.train_no == trains[0].train_no && p.cmpt == code_of(c)) return p.PNR;
+    return 0;
+}
+
+// The PNR of the user's n-th booking (from 1), or 0.
+long long nth_pnr(reservation_store& store, std::string_view user, std::size_t n) {
+    const auto b = store.bookings_of(user);
+    return b && b->size() >= n ? (*b)[n - 1].PNR : 0;
+}
+
+// The waiting scene, open. An operation is undone by the opposite operations, outside the
+// time taken, so that every round meets the same lists.
 class waiting_fixture {
   public:
     explicit waiting_fixture(std::size_t waiting)
-        : scene_(make_waiting_scene(waiting)),
-          open_(fs, scene_.dir),
-          booker_text_(read_plain(path(booker()))),
-          waiter_text_(read_plain(path(scene_.last_waiter))),
-          before_(store().state) {}
+        : scene_(make_waiting_scene(waiting)), open_(fs, scene_.dir) {}
 
-    [[nodiscard]] data_store& store() { return open_.store(); }
+    [[nodiscard]] text_store& store() { return open_.store(); }
     [[nodiscard]] const std::string& booker() const { return scene_.booker; }
-    [[nodiscard]] int waiting() { return store().state.trains[0].nw(); }
-    // The two account files an operation may change, and the state in memory.
-    void undo() {
-        store().state = before_;
-        write_plain(path(booker()), booker_text_);
-        write_plain(path(scene_.last_waiter), waiter_text_);
-    }
+    [[nodiscard]] const std::string& last_waiter() const { return scene_.last_waiter; }
+    [[nodiscard]] bool done(op_status s) const { return s == op_status::done; }
 
     counting_file_system fs;
 
   private:
-    [[nodiscard]] std::string path(std::string_view user) const { return open_.account_path(user); }
-
     waiting_scene scene_;
     bench_store open_;
-    std::string booker_text_;
-    std::string waiter_text_;
-    railway_state before_;
 };
 
 void add_waiting_counter(benchmark::State& state) {
@@ -55,48 +60,53 @@ void add_waiting_counter(benchmark::State& state) {
 
 void BM_book(benchmark::State& state) {
     waiting_fixture f(static_cast<std::size_t>(state.range(0)));
-    const choice c{trains[0].frto[0], trains[0].frto[1], 0};
     time_each(
         state, f.fs,
         [&] {
-            const booking b = book(f.store(), f.booker(), c, 3);
-            return b.outcome == write_outcome::done && b.p.status == status_confirmed;
+            const booking_result b = f.store().book(on_train0(f.booker(), compartment::nonac1));
+            return f.done(b.status) && b.p.status == status_confirmed;
         },
-        [&] { f.undo(); });
+        [&] { (void)f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 3)); });
     add_waiting_counter(state);
 }
 
 void BM_cancel_no_promotion(benchmark::State& state) {
-    const int waiting = static_cast<int>(state.range(0));
-    waiting_fixture f(static_cast<std::size_t>(waiting));
+    waiting_fixture f(static_cast<std::size_t>(state.range(0)));
     time_each(
         state, f.fs,
         [&] {
-            const cancellation c = cancel(f.store(), f.booker(), 2);
-            return c.outcome == write_outcome::done && f.waiting() == waiting;
+            return f.done(f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 2)).status);
         },
-        [&] { f.undo(); });
+        [&] { (void)f.store().book(on_train0(f.booker(), compartment::nonac1)); });
     add_waiting_counter(state);
 }
 
 void BM_cancel_with_promotion(benchmark::State& state) {
-    const int waiting = static_cast<int>(state.range(0));
-    waiting_fixture f(static_cast<std::size_t>(waiting));
+    waiting_fixture f(static_cast<std::size_t>(state.range(0)));
     time_each(
         state, f.fs,
         [&] {
-            const cancellation c = cancel(f.store(), f.booker(), 1);
-            return c.outcome == write_outcome::done && f.waiting() == waiting - 1;
+            const long long seat = pnr_in(f.store(), f.booker(), compartment::ac1);
+            const long long waiter = pnr_in(f.store(), f.last_waiter(), compartment::ac1);
+            const bool cancelled = f.done(f.store().cancel(f.booker(), seat).status);
+            const auto promoted = f.store().bookings_of(f.last_waiter());
+            return cancelled && promoted && promoted->front().PNR == waiter &&
+                   promoted->front().status == status_confirmed;
         },
-        [&] { f.undo(); });
+        [&] {
+            // The last waiter gives the seat back to the booker and waits again at the tail.
+            (void)f.store().cancel(f.last_waiter(), nth_pnr(f.store(), f.last_waiter(), 1));
+            (void)f.store().book(on_train0(f.booker(), compartment::ac1));
+            (void)f.store().book(on_train0(f.last_waiter(), compartment::ac1));
+        });
     add_waiting_counter(state);
 }
 
-// The step a promotion repeats for every entry it passes over.
+// The step a promotion repeats for every entry it looks at.
 void BM_read_account(benchmark::State& state) {
     waiting_fixture f(10);
     time_each(
-        state, f.fs, [&] { return f.store().read_account(f.booker()).has_value(); }, [] {});
+        state, f.fs, [&] { return f.store().bookings_of(f.booker()).ok(); }, [] {});
 }
 
 // The booking also at the length the lists reach in the directory of 100,000 accounts.

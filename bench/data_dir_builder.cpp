@@ -14,8 +14,9 @@ std::size_t data_dir_builder::add_account(std::string user) {
 
 passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
     train_state& t = trains_.at(static_cast<std::size_t>(train));
-    int* taken = t.seats(cmpt);
-    if (!taken) throw std::invalid_argument("compartment " + std::to_string(cmpt));
+    const auto c = compartment_from_code(cmpt);
+    if (!c) throw std::invalid_argument("compartment " + std::to_string(cmpt));
+    int* taken = &t.seats(*c);
     account_entry& a = accounts_.at(account);
     passenger p;
     p.PNR = next_pnr_++;
@@ -27,7 +28,7 @@ passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
         p.seatno = ++*taken;
     } else {
         p.status = status_waiting;
-        t.wt.push_back({a.user, p.PNR});
+        t.wt.push_back({a.user, p.PNR, cmpt});
     }
     a.bookings.push_back(p);
     return p;

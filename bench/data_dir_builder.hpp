@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
-#include "store/data_store.hpp"
 #include "store/passenger.hpp"
+#include "store/text_store.hpp"
 #include "store/train_state.hpp"
 
 namespace railway::bench {

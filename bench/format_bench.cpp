@@ -12,7 +12,7 @@ namespace {
 
 train_state waiting_train(std::size_t waiting) {
     train_state t;
-    t.noac1 = t.noac2 = compartment_seats;
+    t.seats(compartment::ac1) = t.seats(compartment::ac2) = compartment_seats;
     for (std::size_t i = 0; i < waiting; ++i)
         t.wt.push_back({generated_user(i), first_pnr + static_cast<long long>(i), 2});
     return t;

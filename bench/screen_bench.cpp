@@ -21,7 +21,7 @@ namespace {
 // A scripted console and a desk on it; replaced now and then, since the console keeps
 // every byte written and every key typed.
 struct scripted_session {
-    explicit scripted_session(data_store& store) : d{con, store, least_cost()} {}
+    explicit scripted_session(reservation_store& store) : d{con, store, least_cost()} {}
     scripted_console con;
     desk d;
 };

@@ -23,7 +23,7 @@ constexpr std::string_view new_user = "newuser01";
 // The name, the password, Enter, the confirmation.
 constexpr std::string_view signup_keys = "newuser01\npassword1\ry";
 
-std::optional<stopwatch_console::clock::duration> sign_up_on_screen(data_store& store) {
+std::optional<stopwatch_console::clock::duration> sign_up_on_screen(reservation_store& store) {
     scripted_console script{std::string(signup_keys)};
     stopwatch_console con(script);
     desk d{con, store, interactive_cost()};

@@ -29,7 +29,7 @@ void BM_startup_open(benchmark::State& state) {
     time_each(
         state, fs,
         [&] {
-            data_store store(fs, s.root());
+            text_store store(fs, s.root());
             const open_report r = store.open();
             return r.outcome == open_outcome::later_run && r.notes.empty();
         },
@@ -66,7 +66,7 @@ void BM_exit_save(benchmark::State& state) {
     counting_file_system fs;
     bench_store s(fs, generated_dir(accounts_of(state), bookings_each, generated_token()));
     time_each(
-        state, fs, [&] { return s.store().save_all(); }, [] {});
+        state, fs, [&] { return s.store().save_at_exit(); }, [] {});
     state.counters["accounts"] = static_cast<double>(accounts_of(state));
 }
 

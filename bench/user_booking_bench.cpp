@@ -9,7 +9,6 @@
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
 #include "desk.hpp"
-#include "plain_file.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
@@ -19,12 +18,18 @@
 namespace railway::bench {
 namespace {
 
+[[nodiscard]] bool undo_last_booking(reservation_store& store, std::string_view user) {
+    const auto bookings = store.bookings_of(user);
+    return bookings && !bookings->empty() &&
+           store.cancel(user, bookings->back().PNR).status == op_status::done;
+}
+
 // The booking menu's search by stations from Hinigaran (4) to Zaraga (30), the first train
 // found, its confirmation, then 1st NON AC (3), which has seats.
 constexpr std::string_view booking_keys = "14\n30\n1y3";
 
 // The wait after the compartment key, or nothing when the screens went elsewhere.
-std::optional<stopwatch_console::clock::duration> book_on_screen(data_store& store,
+std::optional<stopwatch_console::clock::duration> book_on_screen(reservation_store& store,
                                                                  const current_user& u) {
     scripted_console script{std::string(booking_keys)};
     stopwatch_console con(script);
@@ -43,10 +48,8 @@ std::optional<stopwatch_console::clock::duration> book_on_screen(data_store& sto
 void BM_booking_seen_by_user(benchmark::State& state) {
     counting_file_system fs;
     bench_store s(fs, viewer_scene());
-    data_store& store = s.store();
+    text_store& store = s.store();
     const current_user u{std::string(viewer), generated_token()};
-    const std::string account_text = read_plain(s.account_path(viewer));
-    const railway_state before = store.state;
     fs_counts total;
     for (auto _ : state) {
         fs.reset();
@@ -57,8 +60,11 @@ void BM_booking_seen_by_user(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(*wait).count());
         accumulate(total, fs.counts());
-        store.state = before;
-        write_plain(s.account_path(viewer), account_text);
+        // The booking given back, so that every round books the same seat.
+        if (!undo_last_booking(store, viewer)) {
+            state.SkipWithError("the booking could not be given back");
+            break;
+        }
     }
     add_file_counters(state, total);
     add_memory_counters(state);

@@ -2,7 +2,6 @@
 
 #include "accounts/account_screens.hpp"
 #include "desk.hpp"
-#include "reservations/booking.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "shell/home.hpp"
 
@@ -18,7 +17,7 @@ void show_start(console& con, const open_report& report) {
 }
 
 void shutdown(desk& d) {
-    const bool saved = d.store.save_all();
+    const bool saved = d.store.save_at_exit();
     d.con.clear();
     d.con.write("\n\t\t\t THANK YOU FOR\t");
     if (!saved) d.con.write("\n\t\tWARNING : The train state could not be saved.\n");
@@ -50,21 +49,14 @@ next_screen run_screen(desk& d, const brand& b, const next_screen& s) {
 
 }  // namespace
 
-open_report open_desk(data_store& store) {
-    open_report report = store.open();
-    for (const auto& [train, cmpt] : report.seats_to_offer)
-        if (offer_seat(store, train, cmpt))
-            report.notes.push_back("Gave a seat freed on train " +
-                                   std::to_string(trains[train].train_no) +
-                                   " to the passenger waiting for it.");
-    return report;
-}
-
-int run_desk(console& con, file_system& fs, const brand& b, const desk_options& opt) {
-    data_store store(fs, opt.data_dir);
-    const open_report report = open_desk(store);
+int run_desk(console& con, reservation_store& store, const brand& b, const desk_options& opt) {
+    const open_report report = store.open();
     if (report.outcome == open_outcome::locked_by_other) {
         con.write("Another desk is using \"" + opt.data_dir + "\"; only one may run at a time.\n");
+        return 1;
+    }
+    if (report.outcome == open_outcome::refused) {
+        con.write(report.refusal + "\n");
         return 1;
     }
     desk d{con, store, opt.cost};

@@ -4,14 +4,17 @@
 #include "shell/brand.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
+#include "store/text_store.hpp"
 
 int main() {
     const railway::terminal_mode mode;
     railway::posix_file_system fs;
+    const railway::desk_options options;
+    railway::text_store store(fs, options.data_dir);
     int status = 0;
     {
         railway::terminal_console con;
-        status = railway::run_desk(con, fs, railway::program_brand(), railway::desk_options{});
+        status = railway::run_desk(con, store, railway::program_brand(), options);
     }
     return status;
 }

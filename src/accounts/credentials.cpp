@@ -59,14 +59,19 @@ std::string_view password_warning(password_entry e) {
     return {};
 }
 
-entry_outcome take_credentials(console& con, data_store& store, account_wanted wanted,
+entry_outcome take_credentials(console& con, reservation_store& store, account_wanted wanted,
                                std::string& name, secret& password) {
     name = read_user_name(con);
     if (!valid_user_name(name)) {
         warn(con, "\n\t\tWARNING : Username does not follow conditions. Retry.");
         return entry_outcome::retry;
     }
-    const bool exists = store.account_exists(name);
+    const auto found = store.account_exists(name);
+    if (!found) {
+        warn(con, "\n\t\tWARNING : Unable to read the accounts. Returning to Homepage.");
+        return entry_outcome::declined;
+    }
+    const bool exists = *found;
     if (wanted == account_wanted::new_name && exists) {
         warn(con, already_exists);
         return entry_outcome::retry;

@@ -5,7 +5,7 @@
 
 #include "accounts/verifier.hpp"
 #include "shell/console.hpp"
-#include "store/data_store.hpp"
+#include "store/reservation_store.hpp"
 
 namespace railway {
 
@@ -26,7 +26,8 @@ enum class entry_outcome { taken, retry, declined };
 // What both screens ask in the same way: the user name and its rules, whether its account
 // exists, the password and the confirmation. Warnings are shown and paused for here; after
 // retry the screen starts over, after declined it leads home.
-[[nodiscard]] entry_outcome take_credentials(console& con, data_store& store, account_wanted wanted,
-                                             std::string& name, secret& password);
+[[nodiscard]] entry_outcome take_credentials(console& con, reservation_store& store,
+                                             account_wanted wanted, std::string& name,
+                                             secret& password);
 
 }  // namespace railway

@@ -1,8 +1,6 @@
 #include "accounts/account_screens.hpp"
 #include "accounts/credentials.hpp"
 #include "shell/screen_text.hpp"
-#include "store/field_reader.hpp"
-#include "store/file_ops.hpp"
 
 namespace railway {
 
@@ -29,12 +27,12 @@ next_screen login(desk& d) {
             take_credentials(con, d.store, account_wanted::existing, name, password);
         if (e == entry_outcome::retry) continue;
         if (e == entry_outcome::declined) return {screen::startup, std::nullopt};
-        const auto text = read_file(d.store.files(), d.store.account_path(name));
-        if (!text) {
+        const auto verifier = d.store.verifier_of(name);
+        if (!verifier) {
             con.write("\n\n\t\tUnable to Login. Returning to Homepage");
             return {screen::startup, std::nullopt};
         }
-        const std::string token(field_reader(*text).read_token().value_or(""));
+        const std::string& token = *verifier;
         // The hash runs inside the pause that every outcome has, so it costs the user nothing.
         bool matches = false;
         con.delay(1, [&] { matches = verify_password(password.view(), token); });

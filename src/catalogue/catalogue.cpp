@@ -88,13 +88,13 @@ constexpr std::array<train, train_count> trains = {{
     {"Don Salvador Express", 12696, {14, 3}, route_11},
 }};
 
-std::optional<int> train_index(int train_no) {
+std::optional<train_id> train_index(int train_no) {
     // Range first: subtracting from an arbitrary int could overflow.
     const int last_train_no = first_train_no + 2 * (train_count - 1);
     if (train_no < first_train_no || train_no > last_train_no) return std::nullopt;
     const int offset = train_no - first_train_no;
     if (offset % 2 != 0) return std::nullopt;
-    return offset / 2;
+    return train_id{offset / 2};
 }
 
 std::string_view station_name(int index) {

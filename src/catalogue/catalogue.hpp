@@ -41,8 +41,11 @@ struct train {
 extern const std::array<std::string_view, station_count> stations;
 extern const std::array<train, train_count> trains;
 
-// The train index of a public train number, or nothing when no train has that number.
-[[nodiscard]] std::optional<int> train_index(int train_no);
+// The train of a public train number, or nothing when no train has that number.
+[[nodiscard]] std::optional<train_id> train_index(int train_no);
+[[nodiscard]] inline const train& train_of(train_id t) {
+    return trains[static_cast<std::size_t>(index_of(t))];
+}
 // The station name of an index, or an empty name for an index outside the table.
 [[nodiscard]] std::string_view station_name(int index);
 

@@ -10,15 +10,15 @@ namespace {
 template <typename Filter>
 next_screen view(desk& d, const current_user& signed_in, std::string_view header,
                  std::string_view none, Filter keep) {
-    const auto a = d.store.read_account(signed_in.user);
+    const auto bookings = d.store.bookings_of(signed_in.user);
     d.con.clear();
     d.con.write(header);
-    if (!a) {
+    if (!bookings) {
         warn(d.con, "\n\n\t\t NOTE : UNABLE TO READ THE BOOKINGS. RETURNING TO MENU.");
         return {screen::mainmenu, signed_in};
     }
     int i = 0;
-    for (const passenger& p : a->bookings)
+    for (const passenger& p : *bookings)
         if (keep(p)) display_booking(d.con, ++i, p);
     if (i == 0) {
         warn(d.con, none);

@@ -1,4 +1,3 @@
-#include "reservations/booking.hpp"
 #include "reservations/display_booking.hpp"
 #include "reservations/number_input.hpp"
 #include "reservations/outcome_note.hpp"
@@ -11,25 +10,25 @@ namespace {
 
 constexpr std::string_view no_booking = "\n\n\t\t NOTE : NO BOOKING DONE. RETURNING TO MENU.";
 
-// The list of every booking and the number typed; nothing when there is nothing to cancel.
-std::optional<int> choose_booking(desk& d, std::string_view user) {
+// The booking chosen from the list of every booking; nothing when there is nothing to cancel.
+std::optional<passenger> choose_booking(desk& d, std::string_view user) {
     for (;;) {
-        const auto a = d.store.read_account(user);
+        const auto bookings = d.store.bookings_of(user);
         d.con.clear();
         d.con.write("\n\t\t|\tCANCEL BOOKING\t   |");
-        if (!a) {
+        if (!bookings) {
             warn(d.con, "\n\n\t\t NOTE : UNABLE TO READ THE BOOKINGS. RETURNING TO MENU.");
             return std::nullopt;
         }
         int i = 0;
-        for (const passenger& p : a->bookings) display_booking(d.con, ++i, p);
+        for (const passenger& p : *bookings) display_booking(d.con, ++i, p);
         if (i == 0) {
             warn(d.con, no_booking);
             return std::nullopt;
         }
         d.con.write("\n\n\t\t ENTER THE BOOKING THAT NEEDS TO BE CANCELLED : ");
         const auto n = parse_leading_number(read_filled_line(d.con));
-        if (n && *n >= 1 && *n <= i) return n;
+        if (n && *n >= 1 && *n <= i) return (*bookings)[static_cast<std::size_t>(*n - 1)];
         warn(d.con, "\n\t\t NOTE : INVALID OPTION. RETRY.");
     }
 }
@@ -38,12 +37,12 @@ std::optional<int> choose_booking(desk& d, std::string_view user) {
 
 next_screen cancelbooking(desk& d, const current_user& signed_in) {
     const next_screen back{screen::mainmenu, signed_in};
-    const auto n = choose_booking(d, signed_in.user);
-    if (!n) return back;
+    const auto chosen = choose_booking(d, signed_in.user);
+    if (!chosen) return back;
     d.con.write("\n\t\t NOTE : PRESS Y TO CONFIRM. ANY OTHER TO EXIT.");
     const int key = d.con.read_key();
     if (key != 'y' && key != 'Y') return back;
-    report_outcome(d.con, cancel(d.store, signed_in.user, *n).outcome,
+    report_outcome(d.con, d.store.cancel(signed_in.user, chosen->PNR).status,
                    "\n\t\t NOTE : SUCCESSFULLY CANCELLED BOOKING.",
                    "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.");
     return back;

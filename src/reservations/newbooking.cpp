@@ -1,4 +1,3 @@
-#include "reservations/booking.hpp"
 #include "reservations/outcome_note.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "reservations/search.hpp"
@@ -33,8 +32,9 @@ std::optional<choice> booking_menu(console& con, std::string_view user) {
     }
 }
 
-// The compartment code 1..4, asked until the user takes a free one or agrees to wait.
-int choose_compartment(desk& d, std::string_view user, int train) {
+// The compartment, asked until the user takes a free one or agrees to wait; nothing when the
+// store cannot say whether it is full.
+std::optional<compartment> choose_compartment(desk& d, std::string_view user, train_id train) {
     console& con = d.con;
     for (;;) {
         con.clear();
@@ -44,11 +44,15 @@ int choose_compartment(desk& d, std::string_view user, int train) {
         con.write("\n\t\t\t 2. 2nd AC\t\t\t\t ");
         con.write("\n\t\t\t 3. 1st NON AC\t\t\t\t ");
         con.write("\n\t\t\t 4. 2nd NON AC\t\t\t\t ");
-        const int cmpt = con.read_key() - '0';
-        const auto full = compartment_full(d.store, train, cmpt);
-        if (!full) {
+        const auto cmpt = compartment_from_code(con.read_key() - '0');
+        if (!cmpt) {
             warn(con, invalid_input);
             continue;
+        }
+        const auto full = d.store.compartment_full(train, *cmpt);
+        if (!full) {
+            warn(con, outcome_line(op_status::unreachable));
+            return std::nullopt;
         }
         if (!*full) return cmpt;
         con.write(
@@ -66,9 +70,10 @@ next_screen newbooking(desk& d, const current_user& signed_in) {
     const next_screen back{screen::mainmenu, signed_in};
     const auto c = booking_menu(d.con, signed_in.user);
     if (!c) return back;
-    const int cmpt = choose_compartment(d, signed_in.user, c->train);
-    report_outcome(d.con, book(d.store, signed_in.user, *c, cmpt).outcome,
-                   "\n\t\tNOTE : SUCCESSFULLY BOOKED.",
+    const auto cmpt = choose_compartment(d, signed_in.user, c->train);
+    if (!cmpt) return back;
+    const booking_request r{signed_in.user, c->origin, c->dest, c->train, *cmpt};
+    report_outcome(d.con, d.store.book(r).status, "\n\t\tNOTE : SUCCESSFULLY BOOKED.",
                    "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.");
     return back;
 }

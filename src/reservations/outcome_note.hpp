@@ -2,20 +2,39 @@
 // How a booking or a cancellation tells the user how it went, before the pause.
 #include <string_view>
 
-#include "reservations/booking.hpp"
 #include "shell/console.hpp"
+#include "store/reservation_store.hpp"
 
 namespace railway {
 
-inline void report_outcome(console& con, write_outcome outcome, std::string_view done,
-                           std::string_view failed) {
-    if (outcome == write_outcome::failed) {
-        con.write(failed);
-    } else {
-        con.write(done);
-        if (outcome == write_outcome::done_train_unsaved)
-            con.write("\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT THE NEXT START.");
+// The line of an outcome that is not plain success or plain failure, or nothing.
+[[nodiscard]] inline std::string_view outcome_line(op_status s) {
+    switch (s) {
+        case op_status::done_train_unsaved:
+            return "\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT THE NEXT START.";
+        case op_status::done_promotion_pending:
+            return "\n\t\tNOTE : THE WAITING PASSENGER GETS THE FREED SEAT AT THE NEXT START.";
+        case op_status::no_pnr_left:
+            return "\n\t\tWARNING : NO PNR LEFT TO ISSUE. NOTHING WAS BOOKED.";
+        case op_status::unreachable:
+            return "\n\t\tWARNING : THE DATABASE CANNOT BE REACHED. NOTHING WAS CHANGED.";
+        case op_status::unknown:
+            return "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: SEE "
+                   "UPCOMING TRAVELS.";
+        case op_status::done:
+        case op_status::failed:
+            break;
     }
+    return {};
+}
+
+inline void report_outcome(console& con, op_status s, std::string_view done,
+                           std::string_view failed) {
+    if (succeeded(s))
+        con.write(done);
+    else if (s == op_status::failed)
+        con.write(failed);
+    con.write(outcome_line(s));
     con.delay(1);
 }
 

@@ -70,7 +70,7 @@ std::optional<choice> pick_found(console& con, int origin, int dest,
     display_route(con, train);
     con.write("\n\n\t\t NOTE : PRESS Y TO CONFIRM BOOKING. ANY OTHER TO EXIT.");
     if (!yes(con.read_key())) return std::nullopt;
-    return choice{origin, dest, train};
+    return choice{station_id{origin}, station_id{dest}, train_id{train}};
 }
 
 std::optional<choice> search_by_stations(console& con) {
@@ -135,7 +135,8 @@ std::optional<choice> search_by_trains(console& con) {
             con.write(invalid);
             continue;
         }
-        return choice{trains[train].frto[0], trains[train].frto[1], train};
+        return choice{station_id{trains[train].frto[0]}, station_id{trains[train].frto[1]},
+                      train_id{train}};
     }
 }
 

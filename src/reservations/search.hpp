@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "shell/console.hpp"
 
 namespace railway {
@@ -11,9 +12,9 @@ enum class search_mode { by_stations = 0, by_trains = 1 };
 
 // Origin and destination station indexes and the train index, as the booking records them.
 struct choice {
-    int origin;
-    int dest;
-    int train;
+    station_id origin;
+    station_id dest;
+    train_id train;
 
     bool operator==(const choice&) const = default;
 };

@@ -135,9 +135,11 @@ int make_directory(file_system& fs, const std::string& path) {
     return 0;
 }
 
-bool cfileexists(file_system& fs, const std::string& filename) {
+io_result<bool> cfileexists(file_system& fs, const std::string& filename) {
     unique_file f(fs, fs.open(filename, O_RDONLY, 0));
-    return f.valid();
+    if (f.valid()) return true;
+    if (f.get() == -ENOENT) return false;
+    return io_error(-f.get());
 }
 
 }  // namespace railway

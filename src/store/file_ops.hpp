@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "store/create_result.hpp"
 #include "store/file_system.hpp"
+#include "store/io_result.hpp"
 
 namespace railway {
 
@@ -21,7 +23,6 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 [[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                                 std::string_view content);
 
-enum class create_result { created, exists, failed };
 // Creates dir/name with the content only if no such file exists; never empties one that does.
 [[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,
                                              std::string_view name, std::string_view content);
@@ -30,7 +31,7 @@ enum class create_result { created, exists, failed };
 // Gives mkdir's result.
 [[nodiscard]] int make_directory(file_system& fs, const std::string& path);
 
-// Does the file open for reading?
-[[nodiscard]] bool cfileexists(file_system& fs, const std::string& filename);
+// Does the file open for reading? An error other than its absence is no answer.
+[[nodiscard]] io_result<bool> cfileexists(file_system& fs, const std::string& filename);
 
 }  // namespace railway

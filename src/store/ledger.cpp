@@ -3,51 +3,57 @@
 #include <algorithm>
 
 #include "store/file_ops.hpp"
-#include "store/passenger.hpp"
 #include "store/user_name.hpp"
 
 namespace railway {
 
 namespace {
-
 constexpr std::string_view account_suffix = ".txt";
-
-void enter(ledger& l, std::string_view user, const passenger& p) {
-    l.highest_pnr = std::max(l.highest_pnr, p.PNR);
-    const auto train = train_index(p.train_no);
-    if (!train || p.cmpt < 1 || p.cmpt > compartment_count) return;
-    if (p.status == status_confirmed) {
-        ++l.confirmed[*train][p.cmpt - 1];
-        if (l.held.holders(*train, p.cmpt, p.seatno) > 0)
-            l.double_seats.push_back(std::to_string(p.train_no) + ' ' + std::to_string(p.cmpt) +
-                                     ' ' + std::to_string(p.seatno));
-        l.held.hold(*train, p.cmpt, p.seatno);
-    } else if (p.status == status_waiting) {
-        l.waiting[*train].push_back({p.PNR, std::string(user), p.cmpt});
-    }
-}
-
 }  // namespace
 
-ledger scan_accounts(file_system& fs, const std::string& root) {
-    ledger l;
+scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visitor& visit) {
     const auto names = fs.list(root);
-    if (!names) return l;
+    if (!names) return {false, root, names.failure()};
     for (const std::string& name : *names) {
         const std::string_view file = name;
         if (!file.ends_with(account_suffix)) continue;
         const std::string_view user = file.substr(0, file.size() - account_suffix.size());
         if (!valid_user_name(user)) continue;
-        const auto text = read_file(fs, root + '/' + name);
-        if (!text) continue;
-        ++l.accounts;
-        for (const passenger& p : parse_account(*text).bookings) enter(l, user, p);
+        const std::string path = root + '/' + name;
+        const auto text = read_file(fs, path);
+        // Gone since the listing: no account, nothing held.
+        if (!text && text.failure().kind == io_error_kind::not_found) continue;
+        if (!text) return {false, path, text.failure()};
+        for (const passenger& p : parse_account(*text).bookings) visit.booking(user, p);
     }
-    for (auto& list : l.waiting)
-        std::sort(list.begin(), list.end(), [](const waiting_booking& a, const waiting_booking& b) {
-            return a.PNR != b.PNR ? a.PNR < b.PNR : a.user < b.user;
-        });
-    return l;
+    return {};
+}
+
+void ledger_builder::booking(std::string_view user, const passenger& p) {
+    l_.highest_pnr = std::max(l_.highest_pnr, p.PNR);
+    const auto train = train_index(p.train_no);
+    const auto cmpt = compartment_from_code(p.cmpt);
+    if (!train || !cmpt) return;
+    const int t = index_of(*train);
+    if (p.status == status_confirmed) {
+        ++l_.confirmed[t][slot_of(*cmpt)];
+        if (l_.held.holders(*train, *cmpt, p.seatno) > 0)
+            l_.double_seats.push_back(std::to_string(p.train_no) + ' ' + std::to_string(p.cmpt) +
+                                      ' ' + std::to_string(p.seatno));
+        l_.held.hold(*train, *cmpt, p.seatno);
+    } else if (p.status == status_waiting) {
+        l_.waiting[t].push_back({p.PNR, std::string(user), *cmpt});
+    }
+}
+
+ledger ledger_builder::finish() {
+    const auto before = [](const waiting_booking& a, const waiting_booking& b) {
+        return a.PNR != b.PNR ? a.PNR < b.PNR : a.user < b.user;
+    };
+    for (auto& list : l_.waiting)
+        if (!std::is_sorted(list.begin(), list.end(), before))
+            std::sort(list.begin(), list.end(), before);
+    return std::move(l_);
 }
 
 }  // namespace railway

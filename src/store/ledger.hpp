@@ -3,33 +3,62 @@
 // lists and the PNR counter are derived. Built by reading every account file once.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "catalogue/compartment.hpp"
 #include "store/file_system.hpp"
+#include "store/io_result.hpp"
+#include "store/passenger.hpp"
 #include "store/seat_map.hpp"
-#include "store/train_state.hpp"
 
 namespace railway {
+
+// Sees every account and every booking of the record, in no particular order of accounts.
+class record_visitor {
+  public:
+    virtual ~record_visitor() = default;
+    virtual void booking(std::string_view user, const passenger& p) = 0;
+};
+
+// The account that could not be read, when one could not.
+struct scan_outcome {
+    bool ok = true;
+    std::string file;
+    io_failure why;
+};
+
+// Reads "<user>.txt" for every valid user name in the directory. Stops at the first file
+// (or the listing) that is there but cannot be read: the record is then not known.
+[[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
+                                         record_visitor& visit);
 
 struct waiting_booking {
     long long PNR;
     std::string user;
-    int cmpt;
+    compartment cmpt;
 };
 
+// The counts and lists that follow from the record.
 struct ledger {
     std::array<std::array<int, compartment_count>, train_count> confirmed{};
-    // Per train, in PNR order once the scan is done.
+    // Per train, in PNR order once finish() has run.
     std::array<std::vector<waiting_booking>, train_count> waiting;
     seat_map held;
     long long highest_pnr = -1;
     // "train compartment seat" of seats that two confirmed bookings hold.
     std::vector<std::string> double_seats;
-    int accounts = 0;
 };
 
-// Reads "<user>.txt" for every valid user name in the directory.
-[[nodiscard]] ledger scan_accounts(file_system& fs, const std::string& root);
+class ledger_builder : public record_visitor {
+  public:
+    void booking(std::string_view user, const passenger& p) override;
+    // Puts the waiting lists in PNR order; the ledger is complete.
+    [[nodiscard]] ledger finish();
+
+  private:
+    ledger l_;
+};
 
 }  // namespace railway

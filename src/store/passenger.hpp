@@ -7,6 +7,11 @@
 
 namespace railway {
 
+// PNRs are issued from the first upwards. The counter at the largest 64-bit value says that
+// every PNR has been issued: it is never passed, so no PNR wraps or comes round again.
+inline constexpr long long first_pnr = 1000000000;
+inline constexpr long long pnr_exhausted = 9223372036854775807LL;
+
 inline constexpr char status_confirmed = 'c';
 inline constexpr char status_waiting = 'w';
 

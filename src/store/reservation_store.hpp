@@ -9,12 +9,11 @@
 
 #include "catalogue/catalogue.hpp"
 #include "catalogue/compartment.hpp"
+#include "store/create_result.hpp"
 #include "store/io_result.hpp"
 #include "store/passenger.hpp"
 
 namespace railway {
-
-inline constexpr long long first_pnr = 1000000000;
 
 enum class open_outcome {
     first_run,
@@ -32,8 +31,6 @@ struct open_report {
     // One line, when the store was refused: which file or server, and why.
     std::string refusal;
 };
-
-enum class create_result { created, exists, failed };
 
 // How an operation that changes bookings went.
 enum class op_status {

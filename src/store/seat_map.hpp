@@ -5,26 +5,30 @@
 #include <cstdint>
 
 #include "catalogue/catalogue.hpp"
-#include "store/train_state.hpp"
+#include "catalogue/compartment.hpp"
 
 namespace railway {
 
 class seat_map {
   public:
-    // Seats outside 1..60, trains outside the table and other compartment codes are not held.
-    void hold(int train, int cmpt, int seat);
-    void release(int train, int cmpt, int seat);
-    [[nodiscard]] int holders(int train, int cmpt, int seat) const;
+    // Seats outside 1..60 are not held.
+    void hold(train_id train, compartment cmpt, int seat);
+    void release(train_id train, compartment cmpt, int seat);
+    [[nodiscard]] int holders(train_id train, compartment cmpt, int seat) const;
     // The lowest seat nobody holds, or 0 when every seat is held.
-    [[nodiscard]] int lowest_free(int train, int cmpt) const;
+    [[nodiscard]] int lowest_free(train_id train, compartment cmpt) const;
 
   private:
-    [[nodiscard]] static bool in_range(int train, int cmpt, int seat);
+    using seats = std::array<std::uint32_t, compartment_seats + 1>;
+    [[nodiscard]] seats& of(train_id train, compartment cmpt) {
+        return count_[index_of(train)][slot_of(cmpt)];
+    }
+    [[nodiscard]] const seats& of(train_id train, compartment cmpt) const {
+        return count_[index_of(train)][slot_of(cmpt)];
+    }
     // Counts rather than flags, so a seat that damaged files give twice is released only
     // when both holders have gone.
-    std::array<std::array<std::array<std::uint32_t, compartment_seats + 1>, compartment_count>,
-               train_count>
-        count_{};
+    std::array<std::array<seats, compartment_count>, train_count> count_{};
 };
 
 }  // namespace railway

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace railway {
+#include "catalogue/compartment.hpp"
 
-inline constexpr int compartment_count = 4;
-inline constexpr int compartment_seats = 60;
+namespace railway {
 
 struct waitlist {
     std::string p_user;
@@ -24,16 +23,14 @@ struct waitlist {
 };
 
 struct train_state {
-    // Seats taken in 1st AC, 2nd AC, 1st NON AC and 2nd NON AC (compartment codes 1 to 4).
-    int noac1 = 0, noac2 = 0, nnac1 = 0, nnac2 = 0;
+    // Seats taken in 1st AC, 2nd AC, 1st NON AC and 2nd NON AC: the noac1, noac2, nnac1 and
+    // nnac2 of the file, in that order.
+    std::array<int, compartment_count> taken{};
     // Longest waiting first; its length is the nw of the file.
     std::vector<waitlist> wt;
 
-    // The counter of compartment code 1..4, or nothing for any other code.
-    [[nodiscard]] int* seats(int cmpt);
-    [[nodiscard]] const int* seats(int cmpt) const {
-        return const_cast<train_state*>(this)->seats(cmpt);
-    }
+    [[nodiscard]] int& seats(compartment c) { return taken[slot_of(c)]; }
+    [[nodiscard]] int seats(compartment c) const { return taken[slot_of(c)]; }
     [[nodiscard]] int nw() const { return static_cast<int>(wt.size()); }
     bool operator==(const train_state&) const = default;
 };
@@ -51,7 +48,8 @@ struct parsed_train_state {
 [[nodiscard]] std::optional<parsed_train_state> parse_train_state(std::string_view text);
 
 [[nodiscard]] std::string format_pnr(long long pnr);
-// Nothing unless the text is one number from 0 below the largest 64-bit value.
+// Nothing unless the text is one number from the first PNR to the largest 64-bit value; the
+// largest says that every PNR has been issued.
 [[nodiscard]] std::optional<long long> parse_pnr(std::string_view text);
 
 }  // namespace railway

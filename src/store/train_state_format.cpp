@@ -2,25 +2,11 @@
 #include <climits>
 
 #include "store/field_reader.hpp"
+#include "store/passenger.hpp"
 #include "store/train_state.hpp"
 #include "store/user_name.hpp"
 
 namespace railway {
-
-int* train_state::seats(int cmpt) {
-    switch (cmpt) {
-        case 1:
-            return &noac1;
-        case 2:
-            return &noac2;
-        case 3:
-            return &nnac1;
-        case 4:
-            return &nnac2;
-        default:
-            return nullptr;
-    }
-}
 
 namespace {
 
@@ -36,7 +22,7 @@ std::string format_train_state(const train_state& t) {
     std::string text;
     // Long waiting lists make this file large, and it is written at every booking.
     text.reserve(40 + t.wt.size() * 32);
-    for (const int n : {t.noac1, t.noac2, t.nnac1, t.nnac2}) {
+    for (const int n : t.taken) {
         append_number(text, n);
         text += ' ';
     }
@@ -55,10 +41,10 @@ std::optional<parsed_train_state> parse_train_state(std::string_view text) {
     field_reader in(text);
     parsed_train_state out;
     train_state& t = out.state;
-    for (int* counter : {&t.noac1, &t.noac2, &t.nnac1, &t.nnac2}) {
+    for (int& counter : t.taken) {
         const auto n = in.read_int();
         if (!n || *n < 0 || *n > compartment_seats) return std::nullopt;
-        *counter = *n;
+        counter = *n;
     }
     const auto nw = in.read_int();
     if (!nw) return std::nullopt;
@@ -88,7 +74,7 @@ std::string format_pnr(long long pnr) {
 std::optional<long long> parse_pnr(std::string_view text) {
     field_reader in(text);
     const auto pnr = in.read_int64();
-    if (!pnr || *pnr < 0 || *pnr == LLONG_MAX || !only_space(in.rest())) return std::nullopt;
+    if (!pnr || *pnr < first_pnr || !only_space(in.rest())) return std::nullopt;
     return pnr;
 }
 

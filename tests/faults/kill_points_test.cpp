@@ -14,9 +14,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "driver.hpp"
-#include "reservations/booking.hpp"
-#include "store/data_store.hpp"
+#include "store/text_store.hpp"
 #include "store/user_name.hpp"
 #include "support/mem_file_system.hpp"
 
@@ -41,35 +39,42 @@ std::string token_of(std::string_view user) {
     return "$argon2id$" + std::string(user);
 }
 
-choice on(int train) {
-    return {trains[train].frto[0], trains[train].frto[1], train};
+booking_request on(std::string_view user, int train, int cmpt) {
+    const railway::train& t = trains[static_cast<std::size_t>(train)];
+    return {user, station_id{t.frto[0]}, station_id{t.frto[1]}, train_id{train},
+            *compartment_from_code(cmpt)};
 }
 
 void require(bool ok, std::string_view what) {
     if (!ok) throw std::runtime_error("could not prepare: " + std::string(what));
 }
 
-bool booked(data_store& store, std::string_view user, int train, int cmpt, char status) {
-    const booking b = book(store, user, on(train), cmpt);
-    return b.outcome == write_outcome::done && b.p.status == status;
+bool booked(reservation_store& store, std::string_view user, int train, int cmpt, char status) {
+    const booking_result b = store.book(on(user, train, cmpt));
+    return b.status == op_status::done && b.p.status == status;
 }
 
-bool cancelled(data_store& store, std::string_view user, int n) {
-    return cancel(store, user, n).outcome == write_outcome::done;
+// The n-th booking (from 1) of the user's list.
+bool cancelled(reservation_store& store, std::string_view user, int n) {
+    const auto bookings = store.bookings_of(user);
+    if (!bookings || n < 1 || n > static_cast<int>(bookings->size())) return false;
+    const long long pnr = (*bookings)[static_cast<std::size_t>(n - 1)].PNR;
+    return store.cancel(user, pnr).status == op_status::done;
 }
 
 // alice1 holds seat 1 of 1st AC on train 0 and a 1st NON AC seat on train 5. carol333 holds
 // the other 1st AC and all 2nd AC seats of train 0, whose waiting list is erin555 for 2nd AC,
 // then bobby22 and carol333 for 1st AC.
 void prepare_desk(mem_file_system& disk) {
-    data_store store(disk, data_dir);
+    text_store store(disk, data_dir);
     require(store.open().notes.empty(), "first start");
     for (const std::string_view user : {"alice1", "bobby22", "carol333", "erin555"})
         require(store.create_account(user, token_of(user)) == create_result::created, user);
     require(booked(store, "alice1", 0, 1, 'c') && booked(store, "alice1", 5, 3, 'c'), "alice1");
-    for (int cmpt : {1, 2})
-        while (*store.state.trains[0].seats(cmpt) < compartment_seats)
-            require(booked(store, "carol333", 0, cmpt, 'c'), "carol333");
+    for (int seat = 2; seat <= compartment_seats; ++seat)
+        require(booked(store, "carol333", 0, 1, 'c'), "carol333");
+    for (int seat = 1; seat <= compartment_seats; ++seat)
+        require(booked(store, "carol333", 0, 2, 'c'), "carol333");
     require(booked(store, "erin555", 0, 2, 'w') && booked(store, "bobby22", 0, 1, 'w') &&
                 booked(store, "carol333", 0, 1, 'w'),
             "waiting list");
@@ -85,7 +90,7 @@ void prepare_desk(mem_file_system& disk) {
 // One run of an operation: its own copy of the prepared disk, and the desk that runs on it.
 struct world {
     std::unique_ptr<mem_file_system> fs;
-    std::unique_ptr<data_store> store;
+    std::unique_ptr<text_store> store;
 };
 
 struct operation {
@@ -113,7 +118,7 @@ const operation operations[] = {
      }},
     {"the first start", nullptr,
      [](world& w) {
-         w.store = std::make_unique<data_store>(*w.fs, data_dir);
+         w.store = std::make_unique<text_store>(*w.fs, data_dir);
          const open_report r = w.store->open();
          return r.outcome == open_outcome::first_run && r.notes.empty();
      }},
@@ -122,7 +127,7 @@ const operation operations[] = {
 world start(const operation& op, const mem_file_system& disk) {
     world w{disk.clone(), nullptr};
     if (op.prepare) {
-        w.store = std::make_unique<data_store>(*w.fs, data_dir);
+        w.store = std::make_unique<text_store>(*w.fs, data_dir);
         require(w.store->open().notes.empty(), "a start on the prepared desk");
     }
     return w;
@@ -191,8 +196,14 @@ void expect_same_accounts(const account_files& actual, const account_files& expe
         EXPECT_EQ(text_of(actual, user), text_of(expected, user)) << user;
 }
 
-// Nothing impossible in the account files, and the state a desk runs with is what they say.
-void expect_whole(const account_files& accounts, const railway_state& state) {
+// Nothing impossible in the account files, and the files a start leaves say what they say.
+void expect_whole(const account_files& accounts, const mem_file_system& fs) {
+    const file_texts files = store_files(fs);
+    const auto file = [&](const std::string& name) {
+        const auto it = files.find(name);
+        return it == files.end() ? std::string() : it->second;
+    };
+    const long long counter = parse_pnr(file("trains/PNRdata.txt")).value_or(0);
     std::set<long long> pnrs;
     std::set<std::tuple<int, int, int>> seats;
     std::array<train_state, train_count> derived{};
@@ -201,24 +212,26 @@ void expect_whole(const account_files& accounts, const railway_state& state) {
         EXPECT_EQ(a.unreadable, "") << user;
         for (const passenger& p : a.bookings) {
             EXPECT_TRUE(pnrs.insert(p.PNR).second) << "PNR " << p.PNR << " given twice";
-            EXPECT_LT(p.PNR, state.cPNR) << user;
+            EXPECT_LT(p.PNR, counter) << user;
             const auto train = train_index(p.train_no);
-            ASSERT_TRUE(train && p.cmpt >= 1 && p.cmpt <= compartment_count) << user;
+            const auto cmpt = compartment_from_code(p.cmpt);
+            ASSERT_TRUE(train && cmpt) << user;
+            train_state& t = derived[static_cast<std::size_t>(index_of(*train))];
             if (p.status == status_confirmed) {
                 EXPECT_TRUE(p.seatno >= 1 && p.seatno <= compartment_seats) << user;
-                EXPECT_TRUE(seats.emplace(*train, p.cmpt, p.seatno).second)
+                EXPECT_TRUE(seats.emplace(index_of(*train), p.cmpt, p.seatno).second)
                     << "seat held twice: " << p.train_no << ' ' << p.cmpt << ' ' << p.seatno;
-                ++*derived[*train].seats(p.cmpt);
+                ++t.seats(*cmpt);
             } else {
                 EXPECT_EQ(p.status, status_waiting) << user;
                 EXPECT_EQ(p.seatno, 0) << user;
-                derived[*train].wt.push_back({user, p.PNR});
+                t.wt.push_back({user, p.PNR});
             }
         }
     }
     for (int i = 0; i < train_count; ++i) {
         std::ranges::sort(derived[i].wt, {}, &waitlist::PNR);
-        EXPECT_EQ(format_train_state(state.trains[i]), format_train_state(derived[i]))
+        EXPECT_EQ(file("trains/" + train_file_name(i)), format_train_state(derived[i]))
             << "train " << i;
     }
 }
@@ -252,14 +265,15 @@ long long highest_pnr(const account_files& accounts) {
 
 // The desk goes on: a sign-up and a booking touch no other account, and the booking gets a
 // PNR above every one given before.
-void expect_the_desk_goes_on(mem_file_system& fs, data_store& desk, account_files before) {
+void expect_the_desk_goes_on(mem_file_system& fs, reservation_store& desk, account_files before) {
     const std::string probe(probe_user);
     EXPECT_NE(desk.create_account(probe, token_of(probe)), create_result::failed);
-    const booking b = book(desk, probe, on(7), 4);
-    ASSERT_EQ(b.outcome, write_outcome::done);
+    const booking_result b = desk.book(on(probe, 7, 4));
+    ASSERT_EQ(b.status, op_status::done);
     EXPECT_GT(b.p.PNR, highest_pnr(before));
     account_files after = accounts_of(fs);
-    expect_whole(after, desk.state);
+    expect_whole(after, fs);
+    EXPECT_EQ(desk.check_invariants(), std::vector<std::string>{});
     after.erase(probe);
     before.erase(probe);
     expect_same_accounts(after, before);
@@ -269,21 +283,22 @@ void expect_the_desk_goes_on(mem_file_system& fs, data_store& desk, account_file
 void expect_whole_after_restart(mem_file_system& fs, const reference& ref, bool completed) {
     account_files now;
     {
-        data_store desk(fs, data_dir);
-        const open_report first = open_desk(desk);
+        text_store desk(fs, data_dir);
+        const open_report first = desk.open();
         if (completed) {
             EXPECT_EQ(first.outcome, open_outcome::later_run);
             EXPECT_EQ(first.notes, std::vector<std::string>{}) << "after a finished operation";
         }
         now = accounts_of(fs);
-        expect_whole(now, desk.state);
+        expect_whole(now, fs);
+        EXPECT_EQ(desk.check_invariants(), std::vector<std::string>{});
     }
     if (completed)
         expect_same_accounts(now, ref.after);
     else
         expect_before_or_after(now, ref);
 
-    data_store again(fs, data_dir);
+    text_store again(fs, data_dir);
     const open_report second = again.open();
     EXPECT_EQ(second.outcome, open_outcome::later_run);
     EXPECT_EQ(second.notes, std::vector<std::string>{}) << "the start after the repair";

@@ -1,5 +1,5 @@
 // Every file-system call of an operation made to fail in turn, once and from then on: the
-// operation either completes or reports failure, and the files and the memory keep agreeing.
+// operation either completes or reports failure, and what a start then finds keeps every rule.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -7,8 +7,6 @@
 #include <functional>
 #include <map>
 
-#include "reservations/booking.hpp"
-#include "store/ledger.hpp"
 #include "support/desk_fixture.hpp"
 
 namespace railway::testing {
@@ -24,58 +22,80 @@ std::map<std::string, std::string> accounts_on_disk(const std::string& dir) {
     return files;
 }
 
-// Memory agrees with the account files, which are the record, and with every train file
-// that was written.
-void expect_agreement(data_store& store, const std::string& dir, const std::string& context) {
-    const ledger l = scan_accounts(store.files(), dir);
-    for (int i = 0; i < train_count; ++i) {
-        const train_state& t = store.state.trains[i];
-        for (int cmpt = 1; cmpt <= compartment_count; ++cmpt)
-            EXPECT_EQ(*t.seats(cmpt), l.confirmed[i][cmpt - 1]) << context << " train " << i;
-        std::vector<waitlist> expected;
-        for (const waiting_booking& w : l.waiting[i]) expected.push_back({w.user, w.PNR});
-        EXPECT_EQ(t.wt, expected) << context << " train " << i;
-        for (int cmpt = 1; cmpt <= compartment_count; ++cmpt)
-            for (int seat = 1; seat <= compartment_seats; ++seat)
-                EXPECT_EQ(store.state.held.holders(i, cmpt, seat), l.held.holders(i, cmpt, seat))
-                    << context;
-    }
-    EXPECT_GT(store.state.cPNR, l.highest_pnr) << context;
-    EXPECT_EQ(read_text(dir + "/trains/PNRdata.txt"), std::to_string(store.state.cPNR)) << context;
+booking_request on_train(std::string_view user, int train, compartment c) {
+    const railway::train& t = trains[static_cast<std::size_t>(train)];
+    return {user, station_id{t.frto[0]}, station_id{t.frto[1]}, train_id{train}, c};
+}
+
+bool holds(reservation_store& store, std::string_view user, long long pnr, char status) {
+    const auto b = store.bookings_of(user);
+    if (!b) return false;
+    for (const passenger& p : *b)
+        if (p.PNR == pnr) return p.status == status;
+    return false;
 }
 
 class operation_failures : public desk_fixture {
   protected:
-    // Alice holds a confirmed seat on 12674 1st AC; Bobby waits for it; Carol has nothing.
+    // Alice holds seat 1 of 12674's full 1st AC; Bobby waits for it; Carol has nothing.
     void prepare() {
-        for (const char* user : {"alice1", "bobby22", "carol333"}) add_account(user);
-        ASSERT_EQ(book(*store, "alice1", {2, 9, 0}, 1).outcome, write_outcome::done);
-        store->state.trains[0].noac1 = compartment_seats;  // full, so Bobby waits
-        ASSERT_EQ(book(*store, "bobby22", {2, 9, 0}, 1).outcome, write_outcome::done);
-        store->state.trains[0].noac1 = 1;
-        ASSERT_TRUE(store->save_train(0));
+        for (const char* user : {"alice1", "bobby22", "carol333", "probe777"}) add_account(user);
+        add_seats("filler0", 0, 1, compartment_seats - 1, 2);
+        (void)restart();
+        alice = store->book(on_train("alice1", 0, compartment::ac1)).p.PNR;
+        bobby = store->book(on_train("bobby22", 0, compartment::ac1)).p.PNR;
+        ASSERT_TRUE(holds(*store, "bobby22", bobby, status_waiting));
     }
+
+    // What a start finds keeps every rule, and what was reported done stands.
+    void expect_sound(const std::string& context) {
+        (void)restart();
+        for (const std::string& p : store->check_invariants())
+            ADD_FAILURE() << context << ": " << p;
+    }
+
+    long long alice = 0, bobby = 0;
 };
 
 struct operation {
     const char* name;
-    std::function<write_outcome(data_store&)> run;
+    std::function<op_status(reservation_store&, long long alice, long long bobby)> run;
+    // What must hold after the restart when the operation reported success.
+    std::function<bool(reservation_store&, long long alice, long long bobby)> done;
 };
 
 const operation operations[] = {
     {"book_confirmed",
-     [](data_store& s) {
-         return book(s, "carol333", {3, 29, 5}, 3).outcome;
+     [](reservation_store& s, long long, long long) {
+         return s.book(on_train("carol333", 5, compartment::nonac1)).status;
+     },
+     [](reservation_store& s, long long, long long) {
+         const auto b = s.bookings_of("carol333");
+         return b && b->size() == 1 && b->front().status == status_confirmed;
      }},
     {"book_waiting",
-     [](data_store& s) {
-         s.state.trains[5].nnac1 = compartment_seats;
-         const write_outcome o = book(s, "carol333", {3, 29, 5}, 3).outcome;
-         s.state.trains[5].nnac1 = 0;  // the fixture's full compartment was never on disk
-         return o;
+     [](reservation_store& s, long long, long long) {
+         return s.book(on_train("carol333", 0, compartment::ac1)).status;
+     },
+     [](reservation_store& s, long long, long long) {
+         const auto b = s.bookings_of("carol333");
+         return b && b->size() == 1 && b->front().status == status_waiting;
      }},
-    {"cancel_with_promotion", [](data_store& s) { return cancel(s, "alice1", 1).outcome; }},
-    {"cancel_waiting", [](data_store& s) { return cancel(s, "bobby22", 1).outcome; }},
+    {"cancel_with_promotion",
+     [](reservation_store& s, long long alice, long long) {
+         return s.cancel("alice1", alice).status;
+     },
+     [](reservation_store& s, long long alice, long long bobby) {
+         return !holds(s, "alice1", alice, status_confirmed) &&
+                holds(s, "bobby22", bobby, status_confirmed);
+     }},
+    {"cancel_waiting",
+     [](reservation_store& s, long long, long long bobby) {
+         return s.cancel("bobby22", bobby).status;
+     },
+     [](reservation_store& s, long long, long long bobby) {
+         return !holds(s, "bobby22", bobby, status_waiting);
+     }},
 };
 
 TEST_F(operation_failures, each_call_failing_once_or_from_then_on) {
@@ -94,22 +114,23 @@ TEST_F(operation_failures, each_call_failing_once_or_from_then_on) {
                     prepare();
                     const auto before = accounts_on_disk(data_dir());
                     fs.arm(call, nth, persistent, nth % 2 ? ENOSPC : EIO);
-                    // The operation's own copy of the state, so "failed" can be checked as
-                    // "unchanged".
-                    const auto trains_before = store->state.trains;
-                    const write_outcome outcome = op.run(*store);
+                    const op_status outcome = op.run(*store, alice, bobby);
                     const bool struck = fs.struck();
                     fs.disarm();
                     ++runs;
-                    if (outcome == write_outcome::failed) {
+                    if (outcome == op_status::failed) {
                         EXPECT_TRUE(struck) << context;
                         EXPECT_EQ(accounts_on_disk(data_dir()), before) << context;
-                        EXPECT_EQ(store->state.trains, trains_before) << context;
                     }
-                    expect_agreement(*store, data_dir(), context);
-                    // A start after it finds nothing to lose: the next booking has a new PNR.
-                    (void)restart();
-                    expect_agreement(*store, data_dir(), context + " restarted");
+                    // The memory of this run still agrees with the files: a booking after the
+                    // fault takes no seat that is held.
+                    EXPECT_TRUE(
+                        succeeded(store->book(on_train("probe777", 5, compartment::nonac1)).status))
+                        << context;
+                    expect_sound(context);
+                    if (succeeded(outcome)) {
+                        EXPECT_TRUE(op.done(*store, alice, bobby)) << context;
+                    }
                     if (!struck) break;
                 }
             }
@@ -127,7 +148,7 @@ TEST(full_disk, bookings_fail_whole_on_a_tiny_tmpfs) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     {
         posix_file_system pfs;
-        data_store store(pfs, mnt + "/railway dbs");
+        text_store store(pfs, mnt + "/railway dbs");
         (void)store.open();
         int made = 0, failed = 0;
         for (int i = 0; i < 40 && failed < 5; ++i) {
@@ -139,18 +160,18 @@ TEST(full_disk, bookings_fail_whole_on_a_tiny_tmpfs) {
             ++made;
             for (int b = 0; b < 200; ++b) {
                 const auto before = accounts_on_disk(mnt + "/railway dbs");
-                const booking r = book(store, user, {2, 9, b % train_count}, 1 + b % 4);
-                if (r.outcome == write_outcome::failed) {
+                const booking_result r =
+                    store.book(on_train(user, b % train_count, *compartment_from_code(1 + b % 4)));
+                if (r.status == op_status::failed) {
                     ++failed;
                     EXPECT_EQ(accounts_on_disk(mnt + "/railway dbs"), before);
                     break;
                 }
             }
-            expect_agreement(store, mnt + "/railway dbs", user);
         }
         EXPECT_GT(made, 0);
         EXPECT_GT(failed, 0) << "the disk never filled";
-        data_store again(pfs, mnt + "/railway dbs");
+        for (const std::string& p : store.check_invariants()) ADD_FAILURE() << p;
     }
     ::umount(mnt.c_str());
 }

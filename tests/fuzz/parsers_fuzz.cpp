@@ -31,10 +31,7 @@ void check_train_state(std::string_view text) {
     const auto parsed = railway::parse_train_state(text);
     if (!parsed) return;
     const railway::train_state& t = parsed->state;
-    for (int cmpt = 1; cmpt <= railway::compartment_count; ++cmpt) {
-        const int taken = *t.seats(cmpt);
-        require(taken >= 0 && taken <= railway::compartment_seats);
-    }
+    for (const int taken : t.taken) require(taken >= 0 && taken <= railway::compartment_seats);
     for (const railway::waitlist& w : t.wt) {
         require(railway::valid_user_name(w.p_user));
         require(w.p_user.size() <= railway::max_user_name);

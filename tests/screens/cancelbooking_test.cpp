@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "driver.hpp"
-#include "reservations/booking.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "support/desk_fixture.hpp"
 
@@ -12,10 +11,13 @@ namespace {
 
 class cancelling : public desk_fixture {
   protected:
+    // The fillers' PNRs come after those the tests give by hand.
+    cancelling() { next_pnr = first_pnr + 1000; }
+
     // Accounts with their bookings, then a start that derives the trains from them.
     void given(const std::vector<std::pair<std::string, passenger>>& bookings) {
         for (const auto& [user, p] : bookings) {
-            if (!store->account_exists(user)) add_account(user);
+            if (!*store->account_exists(user)) add_account(user);
             add_booking(user, p);
         }
         (void)restart();
@@ -30,8 +32,13 @@ class cancelling : public desk_fixture {
     }
 
     std::vector<passenger> bookings(const std::string& user) {
-        const auto a = store->read_account(user);
-        return a ? a->bookings : std::vector<passenger>{};
+        const auto b = store->bookings_of(user);
+        return b ? *b : std::vector<passenger>{};
+    }
+    // The other seats of a compartment held by somebody else, so that it is full.
+    void full_but(int train, int cmpt, int seat) {
+        if (seat > 1) add_seats("filler0", train, cmpt, seat - 1, 1);
+        add_seats("filler0", train, cmpt, compartment_seats - seat, seat + 1);
     }
 };
 
@@ -70,19 +77,18 @@ TEST_F(cancelling, numbers_outside_the_list_redraw_it_from_the_file) {
     EXPECT_TRUE(out.ends_with(prompt + confirm))
         << "the 2 of '2abc' is taken; declining shows nothing more";
     EXPECT_EQ(account_text("alice1"), text) << "declining changes nothing";
-    EXPECT_EQ(store->state.trains[0].noac1, 2);
+    EXPECT_EQ(train_text(0), "2 0 0 0 0\n");
 }
 
 TEST_F(cancelling, second_of_three_keeps_the_others_in_order) {
     given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
            {"alice1", confirmed(1000000001, 12676, 2, 1)},
            {"alice1", confirmed(1000000002, 12678, 3, 1)}});
-    const std::string token = store->read_account("alice1")->token;
+    const std::string token = *store->verifier_of("alice1");
     EXPECT_EQ(run("2\ny").id, screen::mainmenu);
     EXPECT_TRUE(con.output().ends_with(prompt + confirm + cancelled));
     EXPECT_EQ(account_text("alice1"),
               token + "\n1000000000 12674 2 9 1 1 c\n1000000002 12678 2 9 3 1 c");
-    EXPECT_EQ(store->state.trains[1].noac2, 0);
     EXPECT_EQ(train_text(1), "0 0 0 0 0\n") << "on disk at once";
     run("2\nY");
     run("1\ny");
@@ -96,14 +102,15 @@ TEST_F(cancelling, confirmed_seat_with_nobody_waiting_lowers_only_its_counter) {
            {"bobby22", confirmed(1000000001, 12676, 2, 2)},
            {"bobby22", confirmed(1000000002, 12676, 1, 1)}});
     run("1\ny");
-    const train_state& t = store->state.trains[1];
-    EXPECT_EQ((std::array{t.noac1, t.noac2, t.nnac1, t.nnac2, t.nw()}),
-              (std::array{1, 1, 0, 0, 0}));
-    EXPECT_EQ(store->state.held.holders(1, 2, 1), 0);
-    EXPECT_EQ(store->state.held.holders(1, 2, 2), 1);
+    EXPECT_EQ(train_text(1), "1 1 0 0 0\n");
+    const booking_result next =
+        store->book({"bobby22", station_id{2}, station_id{9}, train_id{1}, compartment::ac2});
+    EXPECT_EQ(next.p.seatno, 1) << "seat 1 is free again, seat 2 still held";
 }
 
 TEST_F(cancelling, first_passenger_waiting_for_that_compartment_is_promoted) {
+    full_but(0, 1, 1);
+    add_seats("filler0", 0, 3, compartment_seats);
     given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
            {"carol333", confirmed(1000000001, 12690, 4, 1)},
            {"dave4444", waiting(1000000002, 12674, 3)},
@@ -111,17 +118,15 @@ TEST_F(cancelling, first_passenger_waiting_for_that_compartment_is_promoted) {
            {"erin5555", waiting(1000000004, 12674, 1)},
            {"carol333", confirmed(1000000005, 12692, 2, 1)}});
     const std::string carol = account_text("carol333");
-    ASSERT_EQ(store->state.trains[0].nw(), 3);
+    ASSERT_EQ(train_text(0),
+              "60 0 60 0 3\ndave4444 1000000002\ncarol333 1000000003\nerin5555 1000000004\n");
     run("1\ny");
     std::string promoted = carol;
     const std::string before = "\n1000000003 12674 2 9 1 0 w";
     promoted.replace(promoted.find(before), before.size(), "\n1000000003 12674 2 9 1 1 c");
     EXPECT_EQ(account_text("carol333"), promoted) << "only the promoted line changes";
-    const train_state& t = store->state.trains[0];
-    EXPECT_EQ(t.wt, (std::vector<waitlist>{{"dave4444", 1000000002}, {"erin5555", 1000000004}}));
-    EXPECT_EQ(t.noac1, 1) << "the freed seat passed over";
-    EXPECT_EQ(train_text(0), "1 0 0 0 2\ndave4444 1000000002\nerin5555 1000000004\n");
-    EXPECT_EQ(store->state.held.holders(0, 1, 1), 1);
+    EXPECT_EQ(train_text(0), "60 0 60 0 2\ndave4444 1000000002\nerin5555 1000000004\n")
+        << "the freed seat passed over";
     // The promoted passenger sees it confirmed with the freed seat; the waiting view no longer has
     // it.
     (void)con.take_output();
@@ -135,9 +140,11 @@ TEST_F(cancelling, first_passenger_waiting_for_that_compartment_is_promoted) {
     (void)check_waitlist(*d, {"carol333", "$tok"});
     EXPECT_TRUE(
         con.take_output().ends_with("NO BOOKING IN WAITING LIST. RETURNING TO MENU.[pause]"));
+    EXPECT_TRUE(store->check_invariants().empty());
 }
 
 TEST_F(cancelling, head_of_the_list_promoted_and_lost_entries_passed_over) {
+    full_but(0, 2, 4);
     given({{"alice1", confirmed(1000000000, 12674, 2, 4)},
            {"ghost666", waiting(1000000001, 12674, 2)},
            {"bobby22", waiting(1000000002, 12674, 2)},
@@ -145,77 +152,72 @@ TEST_F(cancelling, head_of_the_list_promoted_and_lost_entries_passed_over) {
     std::filesystem::remove(data_dir() + "/ghost666.txt");
     run("1\ny");
     EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{confirmed(1000000002, 12674, 2, 4)}));
-    EXPECT_EQ(store->state.trains[0].wt,
-              (std::vector<waitlist>{{"ghost666", 1000000001}, {"carol333", 1000000003}}))
+    EXPECT_EQ(train_text(0), "0 60 0 0 2\nghost666 1000000001\ncarol333 1000000003\n")
         << "the entry whose file is gone stays; the next one is promoted";
 }
 
 TEST_F(cancelling, own_waiting_booking_takes_the_seat_the_user_gives_back) {
+    full_but(3, 3, 9);
     given({{"alice1", confirmed(1000000000, 12680, 3, 9)},
            {"alice1", waiting(1000000001, 12680, 3)}});
     run("1\ny");
     EXPECT_EQ(bookings("alice1"), (std::vector<passenger>{confirmed(1000000001, 12680, 3, 9)}));
-    EXPECT_EQ(store->state.trains[3].nnac1, 1);
-    EXPECT_EQ(store->state.trains[3].nw(), 0);
+    EXPECT_EQ(train_text(3), "0 0 60 0 0\n");
 }
 
 TEST_F(cancelling, waiting_booking_leaves_exactly_its_entry) {
+    add_seats("filler0", 4, 1, compartment_seats);
     given({{"alice1", waiting(1000000000, 12682, 1)},
            {"bobby22", waiting(1000000001, 12682, 1)},
            {"alice1", waiting(1000000002, 12682, 1)}});
     run("2\ny");
-    EXPECT_EQ(store->state.trains[4].wt,
-              (std::vector<waitlist>{{"alice1", 1000000000}, {"bobby22", 1000000001}}));
-    EXPECT_EQ(store->state.trains[4].noac1, 0);
     EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{waiting(1000000001, 12682, 1)}))
         << "no promotion";
-    EXPECT_EQ(train_text(4), "0 0 0 0 2\nalice1 1000000000\nbobby22 1000000001\n");
+    EXPECT_EQ(train_text(4), "60 0 0 0 2\nalice1 1000000000\nbobby22 1000000001\n");
 }
 
 TEST_F(cancelling, record_of_no_known_train_is_removed_and_changes_no_train) {
     given({{"alice1", confirmed(1000000000, 12675, 1, 1)},
            {"alice1", confirmed(1000000001, 99999, 1, 1)}});
-    const std::array<train_state, train_count> before = store->state.trains;
     run("1\ny");
     run("1\ny");
     EXPECT_TRUE(bookings("alice1").empty());
-    EXPECT_EQ(store->state.trains, before);
+    for (int i = 0; i < train_count; ++i) EXPECT_EQ(train_text(i), "0 0 0 0 0\n");
 }
 
 TEST_F(cancelling, an_account_that_cannot_be_rewritten_keeps_the_booking) {
+    full_but(0, 1, 1);
     given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
            {"bobby22", waiting(1000000001, 12674, 1)}});
     const std::string alice = account_text("alice1"), bobby = account_text("bobby22");
+    const std::string t0 = train_text(0);
     fs.arm(fs_call::rename, 1);
     run("1\ny");
     EXPECT_TRUE(con.output().ends_with(
         "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.[pause]"));
     EXPECT_EQ(account_text("alice1"), alice);
     EXPECT_EQ(account_text("bobby22"), bobby);
-    EXPECT_EQ(store->state.trains[0].noac1, 1);
-    EXPECT_EQ(store->state.trains[0].nw(), 1);
+    EXPECT_EQ(train_text(0), t0);
 }
 
 TEST_F(cancelling, a_promotion_cut_short_by_a_stop_is_finished_at_the_next_start) {
+    full_but(0, 1, 1);
+    add_seats("filler0", 0, 2, compartment_seats);
     given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
            {"dave4444", waiting(1000000001, 12674, 2)},
            {"bobby22", waiting(1000000002, 12674, 1)}});
     // What the cancellation's first write leaves: the seat gone from the account, the train's
     // file as before.
-    auto a = store->read_account("alice1");
-    a->bookings.clear();
-    ASSERT_TRUE(store->write_account("alice1", *a));
-    ASSERT_EQ(train_text(0), "1 0 0 0 2\ndave4444 1000000001\nbobby22 1000000002\n");
-    d.reset();
-    store = std::make_unique<data_store>(fs, data_dir());
-    const open_report report = open_desk(*store);
+    const std::string alice = account_text("alice1");
+    write_text(data_dir() + "/alice1.txt", alice.substr(0, alice.find('\n')));
+    ASSERT_EQ(train_text(0), "60 60 0 0 2\ndave4444 1000000001\nbobby22 1000000002\n");
+    const open_report report = restart();
     EXPECT_EQ(report.notes.back(),
               "Gave a seat freed on train 12674 to the passenger waiting for it.");
     EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{confirmed(1000000002, 12674, 1, 1)}));
-    EXPECT_EQ(train_text(0), "1 0 0 0 1\ndave4444 1000000001\n");
-    data_store again(fs, data_dir());
-    store.reset();
-    EXPECT_TRUE(again.open().notes.empty());
+    EXPECT_EQ(train_text(0), "60 60 0 0 1\ndave4444 1000000001\n");
+    EXPECT_TRUE(restart().notes.empty());
+    EXPECT_TRUE(store->check_invariants().empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "driver.hpp"
 #include "shell/scripted_console.hpp"
+#include "store/text_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace railway::testing {
@@ -72,12 +73,13 @@ TEST(main_menu, keys_lead_to_their_screens_and_others_redraw_the_greeting) {
 TEST(screen_machine, runs_thousands_of_screen_changes_and_ends_with_exit) {
     temp_dir dir;
     posix_file_system fs;
+    text_store store(fs, dir.str() + "/railway dbs");
     // Sign up once, then main menu -> upcoming travels -> main menu, over and over.
     std::string script = "x2alice123\npassword1\ry";
     for (int i = 0; i < 5000; ++i) script += "3";
     script += "5x3";
     scripted_console con(script);
-    const int status = run_desk(con, fs, tarveno, {dir.str() + "/railway dbs", least_cost()});
+    const int status = run_desk(con, store, tarveno, {dir.str() + "/railway dbs", least_cost()});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(con.script_done());
     const std::string& out = con.output();
@@ -92,8 +94,9 @@ TEST(screen_machine, runs_thousands_of_screen_changes_and_ends_with_exit) {
 TEST(screen_machine, end_of_input_ends_as_exit_does) {
     temp_dir dir;
     posix_file_system fs;
+    text_store store(fs, dir.str() + "/railway dbs");
     scripted_console con("x1");
-    EXPECT_EQ(run_desk(con, fs, tarveno, {dir.str() + "/railway dbs", least_cost()}), 0);
+    EXPECT_EQ(run_desk(con, store, tarveno, {dir.str() + "/railway dbs", least_cost()}), 0);
     EXPECT_TRUE(con.output().ends_with("[clear]\n\t\t\t THANK YOU FOR\t"));
     EXPECT_EQ(read_text(dir.path() / "railway dbs/trains/PNRdata.txt"), "1000000000");
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "reservations/booking.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "support/desk_fixture.hpp"
 
@@ -18,19 +17,12 @@ class booking_screens : public desk_fixture {
         return next;
     }
 
-    // n confirmed bookings of alice1 in one compartment, seats 1..n, made consistent by a restart.
-    void fill(int train, int cmpt, int n) {
-        auto a = store->read_account("alice1");
-        ASSERT_TRUE(a);
-        for (int seat = 1; seat <= n; ++seat)
-            a->bookings.push_back({store->state.cPNR++,
-                                   trains[train].train_no,
-                                   cmpt,
-                                   {trains[train].frto[0], trains[train].frto[1]},
-                                   'c',
-                                   seat});
-        ASSERT_TRUE(store->write_account("alice1", *a));
-        (void)restart();
+    void fill(int train, int cmpt, int n) { desk_fixture::fill("alice1", train, cmpt, n); }
+
+    booking_result book_on(int train, int cmpt, const std::string& user = "alice1") {
+        const railway::train& t = trains[static_cast<std::size_t>(train)];
+        return store->book({user, station_id{t.frto[0]}, station_id{t.frto[1]}, train_id{train},
+                            *compartment_from_code(cmpt)});
     }
 
     const current_user alice{"alice1", "$tok"};
@@ -56,8 +48,6 @@ TEST_F(booking_screens, first_booking_on_a_fresh_directory_is_on_disk_at_once) {
     EXPECT_EQ(next.id, screen::mainmenu);
     EXPECT_EQ(next.user->user, "alice1");
     EXPECT_EQ(account_text("alice1"), token + "\n1000000000 12684 3 29 3 1 c");
-    EXPECT_EQ(store->state.trains[5].nnac1, 1);
-    EXPECT_EQ(store->state.cPNR, 1000000001);
     // Without Exit the counter and the train's file already hold the booking.
     EXPECT_EQ(pnr_text(), "1000000001");
     EXPECT_EQ(train_text(5), "0 0 1 0 0\n");
@@ -83,16 +73,11 @@ TEST_F(booking_screens, invalid_keys_warn_and_redraw_the_same_menu) {
 TEST_F(booking_screens, sixtieth_seat_then_full_then_retry_then_waiting_list_tail) {
     fill(0, 4, 59);
     add_account("bobby22");
-    add_booking("bobby22", {store->state.cPNR, 12674, 4, {2, 9}, 'w', 0});
-    store->state.cPNR += 1;
-    ASSERT_TRUE(store->save_pnr());
-    (void)restart();
-    ASSERT_EQ(store->state.trains[0].nnac2, 59);
-    ASSERT_EQ(store->state.trains[0].nw(), 1);
 
     run("21\n04");
     EXPECT_TRUE(account_text("alice1").ends_with(" 12674 2 9 4 60 c"));
-    EXPECT_EQ(store->state.trains[0].nnac2, 60);
+    ASSERT_EQ(book_on(0, 4, "bobby22").p.status, status_waiting);
+    const long long bobby = next_pnr + 1;
 
     (void)con.take_output();
     run("21\n04y1");
@@ -101,17 +86,14 @@ TEST_F(booking_screens, sixtieth_seat_then_full_then_retry_then_waiting_list_tai
     EXPECT_TRUE(account_text("alice1").ends_with(" 12674 2 9 1 1 c"))
         << "another compartment still has seats";
 
-    const long long pnr = store->state.cPNR;
+    const long long pnr = bobby + 2;
     run("21\n04n");
     EXPECT_TRUE(con.take_output().ends_with(compartment_menu + full_note + booked))
         << "a waiting booking is booked all the same";
     EXPECT_TRUE(account_text("alice1").ends_with("\n" + std::to_string(pnr) + " 12674 2 9 4 0 w"));
-    const train_state& t = store->state.trains[0];
-    EXPECT_EQ(t.nnac2, 60);
-    ASSERT_EQ(t.nw(), 2);
-    EXPECT_EQ(t.wt.back(), (waitlist{"alice1", pnr})) << "joins at the tail";
-    EXPECT_EQ(train_text(0),
-              "1 0 0 60 2\nbobby22 1000000059\nalice1 " + std::to_string(pnr) + "\n");
+    EXPECT_EQ(train_text(0), "1 0 0 60 2\nbobby22 " + std::to_string(bobby) + "\nalice1 " +
+                                 std::to_string(pnr) + "\n")
+        << "joins at the tail";
 }
 
 TEST_F(booking_screens, leaving_without_a_train_books_nothing_and_uses_no_pnr) {
@@ -119,27 +101,25 @@ TEST_F(booking_screens, leaving_without_a_train_books_nothing_and_uses_no_pnr) {
     for (const char* script : {"3", "14\n30\n1n", "14\n30\n7", "14\n4\nn", "24\n1q"}) {
         EXPECT_EQ(run(script).id, screen::mainmenu) << script;
         EXPECT_EQ(account_text("alice1"), token) << script;
-        EXPECT_EQ(store->state.cPNR, first_pnr) << script;
         EXPECT_EQ(pnr_text(), "1000000000") << script;
     }
-    for (int i = 0; i < train_count; ++i) EXPECT_EQ(store->state.trains[i], train_state{});
+    for (int i = 0; i < train_count; ++i) EXPECT_EQ(train_text(i), "0 0 0 0 0\n");
 }
 
 TEST_F(booking_screens, a_freed_seat_is_the_next_one_given) {
-    const choice c{2, 9, 0};
-    ASSERT_EQ(book(*store, "alice1", c, 1).outcome, write_outcome::done);
-    ASSERT_EQ(book(*store, "alice1", c, 1).outcome, write_outcome::done);
-    ASSERT_EQ(cancel(*store, "alice1", 1).outcome, write_outcome::done);
-    EXPECT_EQ(store->state.trains[0].noac1, 1);
-    const booking again = book(*store, "alice1", c, 1);
-    EXPECT_EQ(again.p.seatno, 1) << "seat 2 is still held";
+    const passenger first = book_on(0, 1).p;
+    ASSERT_EQ(book_on(0, 1).p.seatno, 2);
+    ASSERT_EQ(store->cancel("alice1", first.PNR).status, op_status::done);
+    EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
+    const passenger again = book_on(0, 1).p;
+    EXPECT_EQ(again.seatno, 1) << "seat 2 is still held";
 
     // The same after a restart, which learns the held seats from the account files.
-    ASSERT_EQ(cancel(*store, "alice1", 2).outcome, write_outcome::done);
+    ASSERT_EQ(store->cancel("alice1", again.PNR).status, op_status::done);
     (void)restart();
-    EXPECT_EQ(store->state.trains[0].noac1, 1);
-    EXPECT_EQ(book(*store, "alice1", c, 1).p.seatno, 1);
-    EXPECT_EQ(book(*store, "alice1", c, 1).p.seatno, 3);
+    EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
+    EXPECT_EQ(book_on(0, 1).p.seatno, 1);
+    EXPECT_EQ(book_on(0, 1).p.seatno, 3);
 }
 
 TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
@@ -150,14 +130,13 @@ TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
     EXPECT_TRUE(con.output().ends_with(
         "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.[pause]"));
     EXPECT_EQ(account_text("alice1"), token);
-    EXPECT_EQ(store->state.trains[5], train_state{});
     EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
-    EXPECT_EQ(store->state.held.holders(5, 3, 1), 0);
     // The number given out is not given again.
     EXPECT_EQ(pnr_text(), "1000000001");
     fs.disarm();
     run("14\n30\n1y3");
-    EXPECT_EQ(account_text("alice1"), token + "\n1000000001 12684 3 29 3 1 c");
+    EXPECT_EQ(account_text("alice1"), token + "\n1000000001 12684 3 29 3 1 c")
+        << "seat 1 was never held";
 }
 
 TEST_F(booking_screens, a_train_file_that_cannot_be_written_is_said_and_rebuilt_later) {

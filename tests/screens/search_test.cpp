@@ -26,7 +26,8 @@ TEST(search_by_stations, found_list_choose_and_confirm) {
     scripted_console con("4\n30\n2y");
     const auto c = search(con, search_mode::by_stations);
     ASSERT_TRUE(c);
-    EXPECT_EQ(*c, (choice{3, 29, 7})) << "the typed stations, not the train's own ends";
+    EXPECT_EQ(*c, (choice{station_id{3}, station_id{29}, train_id{7}}))
+        << "the typed stations, not the train's own ends";
     const std::string& out = con.output();
     const std::string found =
         "[clear]\n\t\t\t NEW BOOKING\t   \n"
@@ -70,7 +71,7 @@ TEST(search_by_stations, bad_numbers_warn_and_ask_again_keeping_the_origin) {
         scripted_console con("4\n" + typed + "30\n1y");
         const auto c = search(con, search_mode::by_stations);
         ASSERT_TRUE(c) << name;
-        EXPECT_EQ(*c, (choice{3, 29, 5})) << name;
+        EXPECT_EQ(*c, (choice{station_id{3}, station_id{29}, train_id{5}})) << name;
         const std::string warning = "\n\t\t WARNING : INVALID OPTION. RETRY.[pause]";
         std::size_t n = 0;
         for (std::size_t at = 0; (at = con.output().find(warning, at)) != std::string::npos; ++at) {
@@ -104,7 +105,7 @@ TEST(search_by_stations, no_trains_falls_back_to_the_train_list) {
     scripted_console con("4\n4\nY12\n0");
     const auto c = search(con, search_mode::by_stations);
     ASSERT_TRUE(c);
-    EXPECT_EQ(*c, (choice{14, 3, 11})) << "the train's own ends";
+    EXPECT_EQ(*c, (choice{station_id{14}, station_id{3}, train_id{11}})) << "the train's own ends";
     EXPECT_NE(con.output().find("[clear]\n\t\t\t NEW BOOKING\t   \n\t\t NOTE : NO DIRECT TRAINS "
                                 "FOUND\n\t\t NOTE : PRESS Y TO VIEW TRAINS. ANY OTHER TO EXIT "),
               std::string::npos);
@@ -114,7 +115,7 @@ TEST(search_by_trains, list_route_view_and_books_the_whole_run) {
     scripted_console con("1\n0");
     const auto c = search(con, search_mode::by_trains);
     ASSERT_TRUE(c);
-    EXPECT_EQ(*c, (choice{2, 9, 0}));
+    EXPECT_EQ(*c, (choice{station_id{2}, station_id{9}, train_id{0}}));
     const std::string& out = con.output();
     EXPECT_TRUE(
         out.starts_with("[clear]\n\t\t\t NEW BOOKING\t   \n\n\t\t1. Kabankalan One Stop "
@@ -133,7 +134,7 @@ TEST(search_by_trains, list_route_view_and_books_the_whole_run) {
         "11\n0");
     const auto c2 = search(again, search_mode::by_trains);
     ASSERT_TRUE(c2);
-    EXPECT_EQ(*c2, (choice{16, 9, 10})) << "train 11 of the list";
+    EXPECT_EQ(*c2, (choice{station_id{16}, station_id{9}, train_id{10}})) << "train 11 of the list";
     const std::string& o = again.output();
     EXPECT_EQ(o.find("[pause]"), std::string::npos);
     std::size_t notes = 0;

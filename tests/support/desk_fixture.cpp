@@ -1,5 +1,8 @@
 #include "support/desk_fixture.hpp"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "accounts/verifier.hpp"
 
 namespace railway::testing {
@@ -11,7 +14,7 @@ desk_fixture::desk_fixture() {
 open_report desk_fixture::restart() {
     d.reset();
     store.reset();
-    store = std::make_unique<data_store>(fs, data_dir());
+    store = std::make_unique<text_store>(fs, data_dir());
     open_report report = store->open();
     d = std::make_unique<desk>(desk{con, *store, least_cost()});
     return report;
@@ -24,10 +27,21 @@ void desk_fixture::add_account(const std::string& user, const std::string& passw
 }
 
 void desk_fixture::add_booking(const std::string& user, const passenger& p) {
-    auto a = store->read_account(user);
-    ASSERT_TRUE(a);
-    a->bookings.push_back(p);
-    ASSERT_TRUE(store->write_account(user, *a));
+    const std::string path = data_dir() + "/" + user + ".txt";
+    write_text(path, read_text(path) + booking_line(p));
+    next_pnr = std::max(next_pnr, p.PNR + 1);
+}
+
+void desk_fixture::add_seats(const std::string& user, int train, int cmpt, int n, int first) {
+    if (!std::filesystem::exists(data_dir() + "/" + user + ".txt")) add_account(user);
+    const railway::train& t = trains[static_cast<std::size_t>(train)];
+    for (int seat = first; seat < first + n; ++seat)
+        add_booking(user, {next_pnr, t.train_no, cmpt, t.frto, status_confirmed, seat});
+}
+
+void desk_fixture::fill(const std::string& user, int train, int cmpt, int n, int first) {
+    add_seats(user, train, cmpt, n, first);
+    (void)restart();
 }
 
 std::string desk_fixture::account_text(const std::string& user) const {

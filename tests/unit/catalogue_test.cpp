@@ -47,7 +47,7 @@ TEST(catalogue, every_train_matches_its_timetable_shape) {
         const expected_train& want = expected_trains[static_cast<std::size_t>(i)];
 
         EXPECT_EQ(t.train_no, 12674 + 2 * i);
-        EXPECT_EQ(train_index(t.train_no), i);
+        EXPECT_EQ(train_index(t.train_no), train_id{i});
         EXPECT_EQ(t.frto[0], want.from);
         EXPECT_EQ(t.frto[1], want.to);
         ASSERT_EQ(t.rt.size(), static_cast<std::size_t>(want.stops));
@@ -86,7 +86,7 @@ TEST(catalogue, lookups_outside_the_tables_find_nothing) {
     for (const int train_no : {12673, 12675, 12698, 0, -12674, -1}) {
         EXPECT_FALSE(train_index(train_no).has_value()) << train_no;
     }
-    EXPECT_EQ(train_index(12696), 11);
+    EXPECT_EQ(train_index(12696), train_id{11});
     EXPECT_TRUE(station_name(-1).empty());
     EXPECT_TRUE(station_name(34).empty());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/passenger.hpp"
 #include "store/train_state.hpp"
 
 namespace railway {
@@ -7,7 +8,7 @@ namespace {
 
 TEST(train_state_format, writes_header_then_entries) {
     EXPECT_EQ(format_train_state({}), "0 0 0 0 0\n");
-    train_state t{1, 2, 3, 60, {{"alice1", 1000000004}, {"bobby22", 1000000009}}};
+    train_state t{{1, 2, 3, 60}, {{"alice1", 1000000004}, {"bobby22", 1000000009}}};
     EXPECT_EQ(format_train_state(t), "1 2 3 60 2\nalice1 1000000004\nbobby22 1000000009\n");
     const auto back = parse_train_state(format_train_state(t));
     ASSERT_TRUE(back);
@@ -19,7 +20,7 @@ TEST(train_state_format, reads_any_white_space_between_fields) {
     const auto t = parse_train_state("0 1\t0 0\r\n1\r\nalice1   1000000004\r\n");
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->damaged);
-    EXPECT_EQ(t->state.noac2, 1);
+    EXPECT_EQ(t->state.seats(compartment::ac2), 1);
     EXPECT_EQ(t->state.wt, (std::vector<waitlist>{{"alice1", 1000000004}}));
 }
 
@@ -65,7 +66,11 @@ TEST(pnr_format, is_one_number_without_line_end) {
     EXPECT_EQ(format_pnr(1000000000), "1000000000");
     EXPECT_EQ(parse_pnr("1000000000"), 1000000000);
     EXPECT_EQ(parse_pnr("1000000007\r\n"), 1000000007);
-    for (const char* bad : {"", "x", "-1", "12 13", "9223372036854775807", "99999999999999999999"})
+    // The largest value is the counter with nothing left to issue; below the first PNR and
+    // past the largest the counter is damaged, never wrapped.
+    EXPECT_EQ(parse_pnr("9223372036854775807"), pnr_exhausted);
+    for (const char* bad : {"", "x", "-1", "12 13", "999999999", "-9223372036854775808",
+                            "9223372036854775808", "99999999999999999999"})
         EXPECT_FALSE(parse_pnr(bad)) << bad;
 }
 

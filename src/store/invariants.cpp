@@ -1,0 +1,106 @@
+#include "store/invariants.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "store/file_ops.hpp"
+#include "store/ledger.hpp"
+#include "store/text_store.hpp"
+#include "store/train_state.hpp"
+
+namespace railway {
+
+namespace {
+
+// The ledger, and every PNR with its holder, which only the check needs.
+class checking_visitor : public record_visitor {
+  public:
+    void booking(std::string_view user, const passenger& p) override {
+        ledger_.booking(user, p);
+        pnrs_.emplace_back(p.PNR, std::string(user));
+        if (p.status == status_confirmed && (p.seatno < 1 || p.seatno > compartment_seats))
+            odd_.push_back("PNR " + std::to_string(p.PNR) + " of " + std::string(user) +
+                           " is confirmed on seat " + std::to_string(p.seatno) + ".");
+    }
+
+    ledger_builder ledger_;
+    std::vector<std::pair<long long, std::string>> pnrs_;
+    std::vector<std::string> odd_;
+};
+
+void check_pnrs(std::vector<std::pair<long long, std::string>>& pnrs,
+                std::optional<long long> counter, std::vector<std::string>& out) {
+    std::sort(pnrs.begin(), pnrs.end());
+    for (std::size_t k = 1; k < pnrs.size(); ++k)
+        if (pnrs[k].first == pnrs[k - 1].first)
+            out.push_back("PNR " + std::to_string(pnrs[k].first) + " is held by " +
+                          pnrs[k - 1].second + " and " + pnrs[k].second + ".");
+    if (!counter) {
+        out.push_back("The PNR counter cannot be read.");
+        return;
+    }
+    if (!pnrs.empty() && pnrs.back().first >= *counter && pnrs.back().first != pnr_exhausted)
+        out.push_back("PNR " + std::to_string(pnrs.back().first) + " is not below the counter " +
+                      std::to_string(*counter) + ".");
+}
+
+std::string train_name(int i) {
+    return "Train " + std::to_string(trains[i].train_no) + " (" + train_file_name(i) + ")";
+}
+
+void check_train(const ledger& l, int i, const std::optional<train_state>& stored,
+                 std::vector<std::string>& out) {
+    if (!stored) {
+        out.push_back(train_name(i) + " cannot be read.");
+        return;
+    }
+    for (const compartment c : all_compartments) {
+        const int confirmed = l.confirmed[i][slot_of(c)];
+        if (stored->seats(c) != confirmed)
+            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
+                          " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
+                          std::to_string(confirmed) + ".");
+        const bool waits = std::any_of(l.waiting[i].begin(), l.waiting[i].end(),
+                                       [&](const waiting_booking& w) { return w.cmpt == c; });
+        if (waits && confirmed < compartment_seats)
+            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
+                          " has a free seat while someone waits for it.");
+    }
+    std::vector<waitlist> expected;
+    for (const waiting_booking& w : l.waiting[i]) expected.push_back({w.user, w.PNR});
+    if (stored->wt != expected)
+        out.push_back(train_name(i) +
+                      ": the waiting list is not the waiting bookings in PNR order.");
+}
+
+std::optional<train_state> read_train(file_system& fs, const std::string& path) {
+    const auto text = read_file(fs, path);
+    if (!text) return std::nullopt;
+    const auto parsed = parse_train_state(*text);
+    if (!parsed || parsed->damaged) return std::nullopt;
+    return parsed->state;
+}
+
+}  // namespace
+
+std::vector<std::string> check_data_dir(file_system& fs, const std::string& root) {
+    std::vector<std::string> out;
+    checking_visitor v;
+    const scan_outcome scanned = scan_accounts(fs, root, v);
+    if (!scanned.ok) {
+        out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
+        return out;
+    }
+    const ledger l = v.ledger_.finish();
+    out.insert(out.end(), v.odd_.begin(), v.odd_.end());
+    for (const std::string& seat : l.double_seats)
+        out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
+    const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
+    check_pnrs(v.pnrs_, pnr_text ? parse_pnr(*pnr_text) : std::nullopt, out);
+    for (int i = 0; i < train_count; ++i)
+        check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
+    return out;
+}
+
+}  // namespace railway

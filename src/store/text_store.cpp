@@ -1,0 +1,86 @@
+#include "store/text_store.hpp"
+
+#include <fcntl.h>
+
+#include "store/field_reader.hpp"
+#include "store/file_ops.hpp"
+#include "store/invariants.hpp"
+
+namespace railway {
+
+namespace {
+constexpr std::string_view pnr_file = "PNRdata.txt";
+}  // namespace
+
+std::string train_file_name(int index) {
+    std::string name = "t";
+    name += std::to_string(index);
+    name += ".txt";
+    return name;
+}
+
+text_store::text_store(file_system& fs, std::string root)
+    : fs_(fs), root_(std::move(root)), trains_dir_(root_ + "/trains") {}
+
+std::string text_store::account_path(std::string_view user) const {
+    std::string path = root_;
+    path += '/';
+    path += user;
+    path += ".txt";
+    return path;
+}
+
+io_result<account> text_store::read_account(std::string_view user) {
+    const auto text = read_file(fs_, account_path(user));
+    if (!text) return text.failure();
+    return parse_account(*text);
+}
+
+bool text_store::write_account(std::string_view user, const account& a) {
+    return replace_file(fs_, root_, std::string(user) + ".txt", format_account(a));
+}
+
+bool text_store::save_pnr() {
+    return replace_file(fs_, trains_dir_, pnr_file, format_pnr(cPNR_));
+}
+
+bool text_store::save_train(train_id t) {
+    return replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
+                        format_train_state(state_of(t)));
+}
+
+bool text_store::save_all() {
+    bool ok = save_pnr();
+    for (int i = 0; i < train_count; ++i) ok = save_train(train_id{i}) && ok;
+    return ok;
+}
+
+bool text_store::save_at_exit() {
+    return save_all();
+}
+
+io_result<bool> text_store::account_exists(std::string_view user) {
+    return cfileexists(fs_, account_path(user));
+}
+
+create_result text_store::create_account(std::string_view user, std::string_view verifier) {
+    return create_exclusive(fs_, root_, std::string(user) + ".txt", verifier);
+}
+
+io_result<std::string> text_store::verifier_of(std::string_view user) {
+    const auto text = read_file(fs_, account_path(user));
+    if (!text) return text.failure();
+    return std::string(field_reader(*text).read_token().value_or(""));
+}
+
+io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user) {
+    auto a = read_account(user);
+    if (!a) return a.failure();
+    return std::move(a->bookings);
+}
+
+std::vector<std::string> text_store::check_invariants() {
+    return check_data_dir(fs_, root_);
+}
+
+}  // namespace railway

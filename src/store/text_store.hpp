@@ -1,0 +1,76 @@
+#pragma once
+// The reservation store on plain text files under one data directory: the PNR counter, the
+// twelve train state files and one account file per user. The account files are the record;
+// the train files and the counter follow from them and are made to agree at every start.
+// One desk at a time per directory. The directory is given as a value, so several stores
+// can live side by side (as tests do).
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/file_system.hpp"
+#include "store/ledger.hpp"
+#include "store/reservation_store.hpp"
+#include "store/seat_map.hpp"
+#include "store/train_state.hpp"
+
+namespace railway {
+
+[[nodiscard]] std::string train_file_name(int index);
+
+class text_store final : public reservation_store {
+  public:
+    text_store(file_system& fs, std::string root);
+
+    [[nodiscard]] open_report open() override;
+    [[nodiscard]] io_result<bool> account_exists(std::string_view user) override;
+    [[nodiscard]] create_result create_account(std::string_view user,
+                                               std::string_view verifier) override;
+    [[nodiscard]] io_result<std::string> verifier_of(std::string_view user) override;
+    [[nodiscard]] io_result<std::vector<passenger>> bookings_of(std::string_view user) override;
+    [[nodiscard]] io_result<bool> compartment_full(train_id train, compartment cmpt) override;
+    [[nodiscard]] booking_result book(const booking_request& r) override;
+    [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
+    [[nodiscard]] bool save_at_exit() override;
+    [[nodiscard]] std::vector<std::string> check_invariants() override;
+
+  private:
+    enum class promotion { promoted, nobody_waiting, failed };
+
+    [[nodiscard]] std::string account_path(std::string_view user) const;
+    [[nodiscard]] io_result<account> read_account(std::string_view user);
+    [[nodiscard]] bool write_account(std::string_view user, const account& a);
+    [[nodiscard]] bool save_pnr();
+    [[nodiscard]] bool save_train(train_id t);
+    [[nodiscard]] bool save_all();
+
+    [[nodiscard]] bool take_lock();
+    [[nodiscard]] bool write_fresh();
+    void load(std::vector<std::string>& notes);
+    void reconcile(const ledger& l, std::vector<std::string>& notes);
+    void give_owed_seats(std::vector<std::string>& notes);
+
+    [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
+    [[nodiscard]] bool someone_waits(train_id t, compartment c) const;
+    // Gives the seat to the first passenger waiting for the compartment, in memory and in
+    // that passenger's account file; the train's own file is left to the caller.
+    [[nodiscard]] promotion promote(train_id t, compartment c, int seat);
+    // A free seat that someone waits for goes to them first.
+    [[nodiscard]] promotion offer_free_seat(train_id t, compartment c);
+
+    file_system& fs_;
+    std::string root_;
+    std::string trains_dir_;
+    std::optional<unique_file> lock_;
+
+    std::array<train_state, train_count> trains_{};
+    long long cPNR_ = first_pnr;
+    seat_map held_;
+    // What the last load could not take as it stood.
+    bool pnr_damaged_ = false;
+    std::array<bool, train_count> train_damaged_{};
+};
+
+}  // namespace railway

@@ -1,0 +1,132 @@
+// Taking a seat or a waiting-list place, and giving one back: the changes to the files and to
+// the state in memory, in an order that a stop at any instant cannot make unsafe.
+#include <algorithm>
+
+#include "store/text_store.hpp"
+
+namespace railway {
+
+bool text_store::someone_waits(train_id t, compartment c) const {
+    const std::vector<waitlist>& wt = trains_[index_of(t)].wt;
+    return std::any_of(wt.begin(), wt.end(),
+                       [&](const waitlist& w) { return w.cmpt == code_of(c); });
+}
+
+io_result<bool> text_store::compartment_full(train_id t, compartment c) {
+    // A seat owed to a waiting passenger is not free for a newcomer.
+    return state_of(t).seats(c) >= compartment_seats || someone_waits(t, c);
+}
+
+booking_result text_store::book(const booking_request& r) {
+    booking_result out;
+    passenger& p = out.p;
+    p.frto = {index_of(r.origin), index_of(r.dest)};
+    p.train_no = train_of(r.train).train_no;
+    p.cmpt = code_of(r.cmpt);
+    if (cPNR_ == pnr_exhausted) {
+        out.status = op_status::no_pnr_left;
+        return out;
+    }
+    // A seat left free for someone who waits (a promotion that could not be written) is
+    // theirs: offer it again before a newcomer is placed behind them.
+    if (offer_free_seat(r.train, r.cmpt) == promotion::promoted) (void)save_train(r.train);
+    train_state& t = state_of(r.train);
+    const bool free = t.seats(r.cmpt) < compartment_seats && !someone_waits(r.train, r.cmpt);
+    const int seat = free ? held_.lowest_free(r.train, r.cmpt) : 0;
+    p.status = seat != 0 ? status_confirmed : status_waiting;
+    p.seatno = seat;
+
+    // The counter goes first, so a PNR is never issued twice; then the account line, the
+    // record of the booking; the train's file last, since the next start rebuilds it from
+    // the account files if the desk stops before it is written.
+    p.PNR = cPNR_++;
+    if (!save_pnr()) {
+        --cPNR_;
+        return out;
+    }
+    auto a = read_account(r.user);
+    if (!a) return out;
+    a->bookings.push_back(p);
+    if (!write_account(r.user, *a)) return out;
+
+    if (p.status == status_confirmed) {
+        ++t.seats(r.cmpt);
+        held_.hold(r.train, r.cmpt, p.seatno);
+    } else {
+        t.wt.push_back({std::string(r.user), p.PNR, p.cmpt});
+    }
+    out.status = save_train(r.train) ? op_status::done : op_status::done_train_unsaved;
+    return out;
+}
+
+cancel_result text_store::cancel(std::string_view user, long long pnr) {
+    cancel_result out;
+    auto a = read_account(user);
+    if (!a) return out;
+    const auto it = std::find_if(a->bookings.begin(), a->bookings.end(),
+                                 [&](const passenger& q) { return q.PNR == pnr; });
+    if (it == a->bookings.end()) return out;
+    const passenger p = *it;
+    out.cancelled = p;
+    a->bookings.erase(it);
+
+    // The order of the writes: the canceller's account first, then the promoted passenger's,
+    // then the train's file. Stopped after the first, the seat is free and the waiting
+    // passenger still waits, which the next start puts right; after the second, the seat
+    // has passed over. Neither leaves a seat held twice or a booking in two states.
+    if (!write_account(user, *a)) return out;
+    out.status = op_status::done;
+    const auto train = train_index(p.train_no);
+    const auto cmpt = compartment_from_code(p.cmpt);
+    // A record of no known train or compartment changes no train.
+    if (!train || !cmpt) return out;
+    train_state& t = state_of(*train);
+    if (p.status == status_confirmed) {
+        if (t.seats(*cmpt) > 0) --t.seats(*cmpt);
+        held_.release(*train, *cmpt, p.seatno);
+        if (offer_free_seat(*train, *cmpt) == promotion::failed)
+            out.status = op_status::done_promotion_pending;
+    } else if (p.status == status_waiting) {
+        const auto entry = std::find_if(t.wt.begin(), t.wt.end(),
+                                        [&](const waitlist& w) { return w.PNR == p.PNR; });
+        if (entry != t.wt.end()) t.wt.erase(entry);
+    }
+    if (!save_train(*train) && out.status == op_status::done)
+        out.status = op_status::done_train_unsaved;
+    return out;
+}
+
+text_store::promotion text_store::offer_free_seat(train_id t, compartment c) {
+    if (state_of(t).seats(c) >= compartment_seats || !someone_waits(t, c))
+        return promotion::nobody_waiting;
+    const int seat = held_.lowest_free(t, c);
+    if (seat == 0) return promotion::nobody_waiting;
+    return promote(t, c, seat);
+}
+
+text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
+    train_state& state = state_of(t);
+    for (auto entry = state.wt.begin(); entry != state.wt.end(); ++entry) {
+        if (entry->cmpt != code_of(c)) continue;
+        auto a = read_account(entry->p_user);
+        // A file that cannot be read now is no reason to pass its passenger over.
+        if (!a && !a.absent()) return promotion::failed;
+        if (!a) continue;
+        const auto q =
+            std::find_if(a->bookings.begin(), a->bookings.end(), [&](const passenger& b) {
+                return b.PNR == entry->PNR && b.status == status_waiting && b.cmpt == code_of(c);
+            });
+        // An entry whose booking has gone keeps its place until the next start drops it.
+        if (q == a->bookings.end()) continue;
+        q->status = status_confirmed;
+        q->seatno = seat;
+        if (!write_account(entry->p_user, *a)) return promotion::failed;
+        state.wt.erase(entry);
+        ++state.seats(c);
+        held_.hold(t, c, seat);
+        return promotion::promoted;
+    }
+    return promotion::nobody_waiting;
+}
+
+}  // namespace railway

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/desk_fixture.hpp"
+
+namespace railway::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using text_store_test = desk_fixture;
+
+TEST_F(text_store_test, first_run_writes_the_initial_files) {
+    EXPECT_EQ(opened.outcome, open_outcome::first_run);
+    EXPECT_TRUE(opened.notes.empty());
+    EXPECT_EQ(pnr_text(), "1000000000");
+    for (int i = 0; i < train_count; ++i) EXPECT_EQ(train_text(i), "0 0 0 0 0\n") << i;
+    EXPECT_TRUE(store->check_invariants().empty());
+}
+
+TEST_F(text_store_test, later_run_loads_and_a_consistent_directory_is_left_alone) {
+    add_account("alice1");
+    add_account("bobby22");
+    add_booking("alice1", {1000000000, 12674, 1, {2, 9}, 'c', 1});
+    fill("alice1", 3, 2, 60);
+    add_booking("bobby22", {next_pnr, 12680, 2, {9, 2}, 'w', 0});
+    add_booking("alice1", {next_pnr, 12680, 2, {9, 2}, 'w', 0});
+    (void)restart();
+    const std::string t3 = "0 60 0 0 2\nbobby22 1000000061\nalice1 1000000062\n";
+    EXPECT_EQ(train_text(3), t3);
+    const auto before = fs::last_write_time(data_dir() + "/trains/t3.txt");
+
+    const open_report again = restart();
+    EXPECT_EQ(again.outcome, open_outcome::later_run);
+    EXPECT_TRUE(again.notes.empty()) << again.notes.front();
+    EXPECT_EQ(pnr_text(), "1000000063");
+    EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
+    EXPECT_EQ(train_text(3), t3);
+    EXPECT_EQ(fs::last_write_time(data_dir() + "/trains/t3.txt"), before);
+    EXPECT_TRUE(store->check_invariants().empty());
+}
+
+TEST_F(text_store_test, account_operations_give_the_file_bytes) {
+    ASSERT_EQ(store->create_account("alice1", "$tok"), create_result::created);
+    EXPECT_EQ(account_text("alice1"), "$tok");
+    EXPECT_EQ(store->create_account("alice1", "$other"), create_result::exists);
+    EXPECT_EQ(account_text("alice1"), "$tok") << "an account that exists is never emptied";
+    EXPECT_EQ(*store->verifier_of("alice1"), "$tok");
+    EXPECT_TRUE(*store->account_exists("alice1"));
+    EXPECT_FALSE(*store->account_exists("nobody1"));
+    EXPECT_EQ(store->verifier_of("nobody1").failure().kind, io_error_kind::not_found);
+
+    add_booking("alice1", {1000000000, 12684, 3, {3, 29}, 'c', 1});
+    add_booking("alice1", {1000000001, 12684, 3, {3, 29}, 'c', 2});
+    (void)restart();
+    EXPECT_EQ(store->bookings_of("alice1")->size(), 2u);
+    ASSERT_EQ(store->cancel("alice1", 1000000000).status, op_status::done);
+    EXPECT_EQ(account_text("alice1"), "$tok\n1000000001 12684 3 29 3 2 c");
+    EXPECT_FALSE(fs::exists(data_dir() + "/temp.txt"));
+    EXPECT_EQ(store->cancel("alice1", 1000000000).status, op_status::failed)
+        << "a PNR the account does not hold";
+}
+
+TEST_F(text_store_test, a_second_store_on_the_directory_is_refused_until_the_first_closes) {
+    text_store second(fs, data_dir());
+    EXPECT_EQ(second.open().outcome, open_outcome::locked_by_other);
+    store.reset();
+    text_store third(fs, data_dir());
+    EXPECT_EQ(third.open().outcome, open_outcome::later_run);
+}
+
+TEST_F(text_store_test, the_checker_names_what_breaks_a_rule) {
+    add_account("alice1");
+    add_account("bobby22");
+    fill("alice1", 0, 1, 3);
+    struct broken {
+        const char* name;
+        const char* file;
+        std::string text;
+        const char* said;
+    };
+    const broken table[] = {
+        {"counter", "/trains/t0.txt", "2 0 0 0 0\n", "counts 2 seats, the bookings 3"},
+        {"list", "/trains/t0.txt", "3 0 0 0 1\nbobby22 1000000001\n", "waiting list"},
+        {"pnr", "/trains/PNRdata.txt", "1000000002", "not below the counter"},
+        {"pnr twice", "/bobby22.txt", "$tok\n1000000001 12674 2 9 2 1 c", "held by"},
+        {"seat twice", "/bobby22.txt", "$tok\n1000000005 12674 2 9 1 2 c", "seat 12674 1 2"},
+        {"free seat", "/bobby22.txt", "$tok\n1000000005 12674 2 9 1 0 w", "free seat"},
+    };
+    for (const broken& b : table) {
+        const std::string path = data_dir() + b.file;
+        const std::string good = read_text(path);
+        write_text(path, b.text);
+        const auto problems = store->check_invariants();
+        bool said = false;
+        for (const std::string& p : problems) said = said || p.find(b.said) != std::string::npos;
+        EXPECT_TRUE(said) << b.name << ": " << (problems.empty() ? "" : problems.front());
+        write_text(path, good);
+        EXPECT_TRUE(store->check_invariants().empty()) << b.name;
+    }
+}
+
+}  // namespace
+}  // namespace railway::testing

@@ -149,8 +149,8 @@ TEST_F(pg_store_test, a_cancellation_names_a_booking_of_that_user) {
 
 TEST_F(pg_store_test, the_pnr_sequence_ends_without_wrapping) {
     sign_up("alice1");
-    db->sql("SELECT setval('pnr_seq', 9223372036854775805, false)");
-    EXPECT_EQ(book("alice1", train0, compartment::ac1).PNR, 9223372036854775805LL);
+    db->sql("SELECT setval('pnr_seq', 9223372036854775806, false)");
+    EXPECT_EQ(book("alice1", train0, compartment::ac1).PNR, pnr_exhausted - 1);
     const booking_result r = store->book(request("alice1", train0, compartment::ac1));
     EXPECT_EQ(r.status, op_status::no_pnr_left);
     EXPECT_EQ(store->bookings_of("alice1")->size(), 1u);

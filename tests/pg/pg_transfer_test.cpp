@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "store/data_store.hpp"
+#include "store/text_store.hpp"
 #include "support/pg_scratch.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,13 +27,14 @@ void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
     for (const auto& [name, a] : all) {
         write_text(dir / (name + ".txt"), format_account(a));
         for (const passenger& p : a.bookings) {
-            const int t = *train_index(p.train_no);
-            if (p.status == status_confirmed) ++*trains[t].seats(p.cmpt);
+            const int t = index_of(*train_index(p.train_no));
+            if (p.status == status_confirmed) ++trains[t].seats(*compartment_from_code(p.cmpt));
             if (p.status == status_waiting) waiting[p.PNR] = {name, p};
         }
     }
     for (const auto& [pnr, w] : waiting)
-        trains[*train_index(w.second.train_no)].wt.push_back({w.first, pnr, w.second.cmpt});
+        trains[index_of(*train_index(w.second.train_no))].wt.push_back(
+            {w.first, pnr, w.second.cmpt});
     for (int i = 0; i < train_count; ++i)
         write_text(dir / "trains" / ("t" + std::to_string(i) + ".txt"),
                    format_train_state(trains[i]));
@@ -100,7 +101,7 @@ TEST_F(pg_transfer_test, a_round_trip_is_byte_for_byte_the_same) {
     EXPECT_FALSE(fs::exists(back.string() + ".partial-" + std::to_string(::getpid())));
 
     // A desk on the text files takes the exported directory as it stands.
-    data_store text(files, back.string());
+    text_store text(files, back.string());
     const open_report opened = text.open();
     EXPECT_EQ(opened.outcome, open_outcome::later_run);
     EXPECT_EQ(opened.notes, std::vector<std::string>{});

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -62,6 +63,12 @@ std::string parent_of(const std::string& path) {
 [[nodiscard]] bool flush_dir(file_system& fs, const std::string& dir) {
     unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
     return d.valid() && fs.fsync(d.get()) == 0;
+}
+
+// Nothing at all by that name, not even a link that leads nowhere.
+[[nodiscard]] bool name_is_free(file_system& fs, const std::string& path) {
+    unique_file f(fs, fs.open(path, O_RDONLY | O_NOFOLLOW, 0));
+    return f.get() == -ENOENT;
 }
 
 passenger passenger_at(const rows& r, int i) {
@@ -126,7 +133,7 @@ std::string write_trains(connection& c, staging& out) {
 
 transfer_result export_directory(std::string_view conninfo, file_system& fs, const std::string& dir,
                                  const transfer_progress& progress) {
-    if (cfileexists(fs, dir) || fs.list(dir).ok())
+    if (!name_is_free(fs, dir))
         return refusal("Nothing was exported: " + dir + " exists; export makes a new directory.");
     connection c{std::string(conninfo), {}};
     if (const auto bad = c.check_conninfo()) return refusal(*bad);

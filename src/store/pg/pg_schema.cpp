@@ -31,9 +31,9 @@ constexpr std::array<std::string_view, 9> create_statements = {
     " cmpt integer NOT NULL CHECK (cmpt BETWEEN 1 AND 4),"
     " PRIMARY KEY (train_no, cmpt))",
 
-    // The text files allow a counter below the first PNR, so the sequence does too; it stops
-    // where the counter file's largest value would be passed, and never wraps.
-    "CREATE SEQUENCE pnr_seq AS bigint MINVALUE 0 MAXVALUE 9223372036854775805"
+    // Its last value is one below the largest 64-bit number, which the counter file uses to
+    // say that every PNR has been issued; it never wraps.
+    "CREATE SEQUENCE pnr_seq AS bigint MINVALUE 1000000000 MAXVALUE 9223372036854775806"
     " START WITH 1000000000 NO CYCLE",
 
     "CREATE TABLE bookings ("

@@ -15,16 +15,16 @@ std::optional<text_state> derive_text_state(connection& c) {
     for (int i = 0; i < counts.count(); ++i) {
         const auto t = train_index(static_cast<int>(counts.integer(i, 0).value_or(0)));
         if (!t) return std::nullopt;
-        int* seats = s.trains[*t].seats(static_cast<int>(counts.integer(i, 1).value_or(0)));
-        if (!seats) return std::nullopt;
-        *seats = static_cast<int>(counts.integer(i, 2).value_or(0));
+        const auto c = compartment_from_code(static_cast<int>(counts.integer(i, 1).value_or(0)));
+        if (!c) return std::nullopt;
+        s.trains[index_of(*t)].seats(*c) = static_cast<int>(counts.integer(i, 2).value_or(0));
     }
     for (int i = 0; i < waiting.count(); ++i) {
         const auto t = train_index(static_cast<int>(waiting.integer(i, 0).value_or(0)));
         if (!t) return std::nullopt;
-        s.trains[*t].wt.push_back({std::string(waiting.text(i, 1)),
-                                   waiting.integer(i, 2).value_or(0),
-                                   static_cast<int>(waiting.integer(i, 3).value_or(0))});
+        s.trains[index_of(*t)].wt.push_back({std::string(waiting.text(i, 1)),
+                                             waiting.integer(i, 2).value_or(0),
+                                             static_cast<int>(waiting.integer(i, 3).value_or(0))});
     }
     s.next_pnr = next.integer(0, 0).value_or(0);
     return s;

@@ -70,7 +70,7 @@ TEST(pg_refusal_test, tables_of_another_program) {
 TEST(pg_refusal_test, the_railway_tables_beside_another_programs) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;
-    ASSERT_EQ(open_with(db.conninfo()).outcome, open_outcome::first_run);
+    ASSERT_EQ(open_with(db.conninfo()).notes.size(), 1u);
     db.sql("CREATE SCHEMA billing");
     db.sql("CREATE TABLE billing.invoices (id integer)");
     expect_refused(open_with(db.conninfo()), "holds tables of another program (billing.invoices)");
@@ -79,7 +79,7 @@ TEST(pg_refusal_test, the_railway_tables_beside_another_programs) {
 TEST(pg_refusal_test, a_schema_of_a_newer_version) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;
-    ASSERT_EQ(open_with(db.conninfo()).outcome, open_outcome::first_run);
+    ASSERT_EQ(open_with(db.conninfo()).notes.size(), 1u);
     db.sql("UPDATE schema_version SET version = 2");
     expect_refused(open_with(db.conninfo()), "of a newer version (2); this desk reads version 1");
     EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 2);
@@ -121,10 +121,10 @@ TEST(pg_refusal_test, two_desks_starting_at_once_make_the_tables_once) {
     std::vector<std::thread> desks;
     for (open_report& r : reports) desks.emplace_back([&] { r = open_with(db.conninfo()); });
     for (std::thread& t : desks) t.join();
-    int first = 0;
+    std::size_t first = 0;
     for (const open_report& r : reports) {
         EXPECT_NE(r.outcome, open_outcome::refused) << r.refusal;
-        first += r.outcome == open_outcome::first_run;
+        first += r.notes.size();
     }
     EXPECT_EQ(first, 1);
 }

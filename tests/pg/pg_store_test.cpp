@@ -50,11 +50,14 @@ class pg_store_test : public ::testing::Test {
 };
 
 TEST_F(pg_store_test, an_empty_database_is_made_ready_once) {
-    EXPECT_EQ(opened.outcome, open_outcome::first_run);
-    EXPECT_TRUE(opened.notes.empty());
+    EXPECT_EQ(opened.outcome, open_outcome::later_run);
+    EXPECT_EQ(opened.notes,
+              std::vector<std::string>{"Made the railway tables in the database " + db->name() +
+                                       " on host " + server_host() + "."});
     pg_store second(db->conninfo());
     const open_report again = second.open();
     EXPECT_EQ(again.outcome, open_outcome::later_run) << again.refusal;
+    EXPECT_TRUE(again.notes.empty());
     EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), 1);
     EXPECT_EQ(db->sql("SELECT count(*) FROM trains").integer(0, 0), train_count * 4);
 }

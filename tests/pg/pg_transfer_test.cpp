@@ -89,8 +89,7 @@ TEST_F(pg_transfer_test, a_round_trip_is_byte_for_byte_the_same) {
     EXPECT_EQ(in.summary,
               "Imported 3 accounts and 64 bookings (2 waiting), next PNR 1000000066,"
               " into the database " +
-                  db.name() + " on host " + test_server().substr(5, test_server().find(' ') - 5) +
-                  ".");
+                  db.name() + " on host " + server_host() + ".");
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 
     const fs::path back = work.path() / "exported";

@@ -23,6 +23,13 @@ std::string test_server() {
     return s ? s : "";
 }
 
+std::string server_host() {
+    pg::connection c(test_server(), {});
+    if (!c.connect()) return {};
+    const std::string where = c.where();
+    return where.substr(where.find(" on host ") + 9);
+}
+
 scratch_database::scratch_database()
     : name_(unique_name()),
       // libpq takes the last value of a keyword that is given twice.

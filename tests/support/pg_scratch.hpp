@@ -14,6 +14,9 @@ namespace railway::testing {
 // The connection string of the throwaway server's superuser, or empty without one.
 [[nodiscard]] std::string test_server();
 
+// The host of the test server as a desk names it in its lines.
+[[nodiscard]] std::string server_host();
+
 // Only a run outside `make test` has no server; there the tests that need one say so.
 #define RAILWAY_NEED_PG_SERVER()                                                     \
     do {                                                                             \

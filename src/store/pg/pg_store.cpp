@@ -147,8 +147,10 @@ open_report pg_store::open() {
         conn_.disconnect();
         return report;
     }
-    report.outcome = schema.state == pg::schema_state::created ? open_outcome::first_run
-                                                               : open_outcome::later_run;
+    // A database has no directory to announce; the start-up notes say what was made.
+    report.outcome = open_outcome::later_run;
+    if (schema.state == pg::schema_state::created)
+        report.notes.push_back("Made the railway tables in the " + conn_.where() + ".");
     give_waiting_seats(report);
     return report;
 }

@@ -41,7 +41,9 @@ void BM_pause_with_verify(benchmark::State& state) {
     terminal_console con;
     bool matched = true;
     for (auto _ : state) {
-        con.delay(1, [&] { matched = token && verify_password(password, *token) && matched; });
+        const auto pause_end = con.now() + std::chrono::seconds(1);
+        matched = token && verify_password(password, *token) && matched;
+        con.pause_until(pause_end);
     }
     if (!matched) state.SkipWithError("the password did not verify");
     add_memory_counters(state);

@@ -28,8 +28,4 @@ std::string quiet_console::read_line() {
     return line;
 }
 
-void quiet_console::delay(int /*seconds*/, const std::function<void()>& work) {
-    if (work) work();
-}
-
 }  // namespace railway::bench

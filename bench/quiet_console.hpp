@@ -2,7 +2,7 @@
 // A console that plays typed bytes once and keeps nothing of what is written, only its size:
 // the desk alone, for runs of many screens, where a console that records every screen would
 // itself grow with each one. The bytes are a prefix and then a body played a number of times,
-// so a long session needs no long script in memory. Pauses do their work and do not sleep.
+// so a long session needs no long script in memory. Pauses do not sleep.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -32,8 +32,8 @@ class quiet_console final : public console {
     void list_directory() override {}
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
-    void delay(int seconds, const std::function<void()>& work) override;
-    using console::delay;
+    [[nodiscard]] clock::time_point now() override { return clock::now(); }
+    void pause_until(clock::time_point /*deadline*/) override {}
 
   private:
     [[nodiscard]] unsigned char next_byte();

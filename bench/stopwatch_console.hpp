@@ -10,8 +10,6 @@ namespace railway::bench {
 
 class stopwatch_console final : public console {
   public:
-    using clock = std::chrono::steady_clock;
-
     explicit stopwatch_console(console& inner) : inner_(inner) {}
 
     // From the return of the last key or line to the start of the latest read.
@@ -23,10 +21,8 @@ class stopwatch_console final : public console {
     void list_directory() override { inner_.list_directory(); }
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
-    void delay(int seconds, const std::function<void()>& work) override {
-        inner_.delay(seconds, work);
-    }
-    using console::delay;
+    [[nodiscard]] clock::time_point now() override { return inner_.now(); }
+    void pause_until(clock::time_point deadline) override { inner_.pause_until(deadline); }
 
   private:
     void read_starts() { last_wait_ = clock::now() - last_input_; }

@@ -14,6 +14,14 @@ void show_start(console& con, const open_report& report) {
     for (const std::string& note : report.notes) con.write("NOTE : " + note + "\n");
     if (report.outcome == open_outcome::first_run) con.write("Directory created\n");
     con.list_directory();
+    if (report.notes.empty()) return;
+    // The notes stay until the user has read them. Input that ends here ends the desk at the
+    // home screen's first read, as Exit does.
+    con.write("\n\t\tPress any key to continue......");
+    try {
+        (void)con.read_key();
+    } catch (const end_of_input&) {
+    }
 }
 
 void shutdown(desk& d) {

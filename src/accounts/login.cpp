@@ -29,14 +29,15 @@ next_screen login(desk& d) {
         if (e == entry_outcome::declined) return {screen::startup, std::nullopt};
         const auto verifier = d.store.verifier_of(name);
         if (!verifier) {
-            con.write("\n\n\t\tUnable to Login. Returning to Homepage");
+            warn(con, "\n\n\t\tUnable to Login. Returning to Homepage");
             return {screen::startup, std::nullopt};
         }
         const std::string& token = *verifier;
         // The hash runs inside the pause that every outcome has, so it costs the user nothing.
-        bool matches = false;
-        con.delay(1, [&] { matches = verify_password(password.view(), token); });
+        const auto pause_end = con.now() + std::chrono::seconds(1);
+        const bool matches = verify_password(password.view(), token);
         password.wipe();
+        con.pause_until(pause_end);
         if (matches) {
             con.clear();
             con.write("\n\t\t ____________________________");

@@ -40,7 +40,7 @@ next_screen signup(desk& d) {
             continue;
         }
         if (made == create_result::failed) {
-            con.write("\n\n\t\tUnable to create account. Returning to Homepage");
+            warn(con, "\n\n\t\tUnable to create account. Returning to Homepage");
             return {screen::startup, std::nullopt};
         }
         con.clear();

@@ -27,7 +27,8 @@ std::optional<passenger> choose_booking(desk& d, std::string_view user) {
             return std::nullopt;
         }
         d.con.write("\n\n\t\t ENTER THE BOOKING THAT NEEDS TO BE CANCELLED : ");
-        const auto n = parse_leading_number(read_filled_line(d.con));
+        // A line that does not start with a number, a blank one included, is outside the list.
+        const auto n = parse_leading_number(d.con.read_line());
         if (n && *n >= 1 && *n <= i) return (*bookings)[static_cast<std::size_t>(*n - 1)];
         warn(d.con, "\n\t\t NOTE : INVALID OPTION. RETRY.");
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The one way screens reach the user. The terminal implementation owns the real terminal;
 // tests use a scripted one. Nothing above this layer touches a file descriptor.
-#include <functional>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,11 +32,17 @@ class console {
     [[nodiscard]] virtual int read_key() = 0;
     // One typed line, echoed and editable, without its line end.
     [[nodiscard]] virtual std::string read_line() = 0;
-    // Pauses for the given whole seconds of elapsed time. Work given here runs within the
-    // pause, so a slow step the user would otherwise wait for is hidden behind it.
-    virtual void delay(int seconds, const std::function<void()>& work) = 0;
+    using clock = std::chrono::steady_clock;
 
-    void delay(int seconds) { delay(seconds, {}); }
+    // The time on the clock that pauses keep. A screen that has slow work to do before a pause
+    // takes the time first, does the work, then pauses until its deadline, so that the work is
+    // hidden inside the pause.
+    [[nodiscard]] virtual clock::time_point now() = 0;
+    // Waits until the deadline has passed; keys typed meanwhile wait for the next read.
+    virtual void pause_until(clock::time_point deadline) = 0;
+
+    // Pauses for the given whole seconds of elapsed time.
+    void delay(int seconds) { pause_until(now() + std::chrono::seconds(seconds)); }
 };
 
 }  // namespace railway

@@ -1,5 +1,7 @@
 #include "shell/scripted_console.hpp"
 
+#include <algorithm>
+
 namespace railway {
 
 std::string scripted_console::take_output() {
@@ -25,8 +27,8 @@ std::string scripted_console::read_line() {
     return line;
 }
 
-void scripted_console::delay(int /*seconds*/, const std::function<void()>& work) {
-    if (work) work();
+void scripted_console::pause_until(clock::time_point deadline) {
+    clock_ = std::max(clock_, deadline);
     output_ += pause_marker;
 }
 

@@ -32,14 +32,16 @@ class scripted_console final : public console {
     void list_directory() override { output_ += listing_marker; }
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
-    void delay(int seconds, const std::function<void()>& work) override;
-    using console::delay;
+    // The clock stands still but for pauses, each of which moves it on to its deadline.
+    [[nodiscard]] clock::time_point now() override { return clock_; }
+    void pause_until(clock::time_point deadline) override;
 
   private:
     std::string script_;
     std::size_t next_ = 0;
     std::string output_;
     std::size_t taken_ = 0;
+    clock::time_point clock_{};
 };
 
 }  // namespace railway

@@ -41,20 +41,30 @@ std::optional<passenger> read_record(field_reader& in) {
 
 }  // namespace
 
+account_reader::account_reader(std::string_view text) : text_(text) {
+    field_reader in(text_);
+    if (const auto token = in.read_token()) token_ = *token;
+    pos_ = kept_ = in.position();
+}
+
+std::optional<passenger> account_reader::next() {
+    if (ended_) return std::nullopt;
+    field_reader in(text_.substr(pos_));
+    const auto p = read_record(in);
+    // The line break in front of the next record; the end of the text ends the file.
+    ended_ = !p || !in.read_raw_char();
+    if (!p) return std::nullopt;
+    kept_ = pos_ + in.position() - (ended_ ? 0 : 1);
+    pos_ += in.position();
+    return p;
+}
+
 account parse_account(std::string_view text) {
     account a;
-    field_reader in(text);
-    if (const auto token = in.read_token()) a.token = *token;
-    std::size_t kept = in.position();
-    for (;;) {
-        const auto p = read_record(in);
-        if (!p) break;
-        a.bookings.push_back(*p);
-        kept = in.position();
-        // The line break in front of the next record; the end of the text ends the file.
-        if (!in.read_raw_char()) break;
-    }
-    a.unreadable = std::string(text.substr(kept));
+    account_reader in(text);
+    a.token = in.token();
+    while (const auto p = in.next()) a.bookings.push_back(*p);
+    a.unreadable = std::string(in.rest());
     return a;
 }
 

@@ -53,18 +53,29 @@ std::string join(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
-io_result<std::string> read_file(file_system& fs, const std::string& path) {
+io_result<std::size_t> read_file_into(file_system& fs, const std::string& path, std::string& into) {
+    constexpr std::size_t chunk = 16384;
+    into.clear();
     unique_file f(fs, fs.open(path, O_RDONLY, 0));
     if (!f.valid()) return failure_of(f.get());
-    std::string text;
-    std::array<char, 16384> chunk;
+    std::size_t size = 0;
     for (;;) {
-        const long n = fs.read(f.get(), chunk);
+        if (into.size() < size + chunk) into.resize(size + chunk);
+        const long n = fs.read(f.get(), std::span<char>(into.data() + size, chunk));
         if (n < 0) return failure_of(static_cast<int>(n));
-        if (n == 0) return text;
-        text.append(chunk.data(), static_cast<std::size_t>(n));
-        if (text.size() > max_file_size) return io_error(EFBIG);
+        size += static_cast<std::size_t>(n);
+        if (size > max_file_size) return io_error(EFBIG);
+        if (n == 0) break;
     }
+    into.resize(size);
+    return size;
+}
+
+io_result<std::string> read_file(file_system& fs, const std::string& path) {
+    std::string text;
+    const auto read = read_file_into(fs, path, text);
+    if (!read) return read.failure();
+    return text;
 }
 
 namespace {

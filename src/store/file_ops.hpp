@@ -17,6 +17,10 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 // The whole file; not_found only when the name is not there, io_error (with the errno) when it
 // is there and cannot be read, EFBIG past max_file_size.
 [[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
+// The same into a buffer the caller keeps, so that reading many files allocates once; the
+// size read, the buffer holding exactly the file.
+[[nodiscard]] io_result<std::size_t> read_file_into(file_system& fs, const std::string& path,
+                                                    std::string& into);
 
 // Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
 // rename durable. False when any step failed; the old content is then what dir/name holds.

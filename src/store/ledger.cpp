@@ -14,17 +14,23 @@ constexpr std::string_view account_suffix = ".txt";
 scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visitor& visit) {
     const auto names = fs.list(root);
     if (!names) return {false, root, names.failure()};
+    // One buffer and one path for every file: a directory may hold a hundred thousand.
+    std::string text;
+    std::string path = root + '/';
+    const std::size_t dir_length = path.size();
     for (const std::string& name : *names) {
         const std::string_view file = name;
         if (!file.ends_with(account_suffix)) continue;
         const std::string_view user = file.substr(0, file.size() - account_suffix.size());
         if (!valid_user_name(user)) continue;
-        const std::string path = root + '/' + name;
-        const auto text = read_file(fs, path);
+        path.resize(dir_length);
+        path += name;
+        const auto read = read_file_into(fs, path, text);
         // Gone since the listing: no account, nothing held.
-        if (!text && text.failure().kind == io_error_kind::not_found) continue;
-        if (!text) return {false, path, text.failure()};
-        for (const passenger& p : parse_account(*text).bookings) visit.booking(user, p);
+        if (!read && read.failure().kind == io_error_kind::not_found) continue;
+        if (!read) return {false, path, read.failure()};
+        account_reader in(text);
+        while (const auto p = in.next()) visit.booking(user, *p);
     }
     return {};
 }

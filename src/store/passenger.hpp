@@ -1,6 +1,8 @@
 #pragma once
 // One booking, and its line in an account file.
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,25 @@ struct account {
 // "\n%lld %d %d %d %d %d %c": PNR, train number, origin, destination, compartment, seat, status.
 [[nodiscard]] std::string booking_line(const passenger& p);
 [[nodiscard]] account parse_account(std::string_view text);
+
+// Reads an account file's text in place, without copying it: the token, then each readable
+// booking in order; the rest, from where reading stopped, is what parse_account keeps as
+// unreadable.
+class account_reader {
+  public:
+    explicit account_reader(std::string_view text);
+    [[nodiscard]] std::string_view token() const { return token_; }
+    // The next booking, or nothing at the first record that cannot be read.
+    [[nodiscard]] std::optional<passenger> next();
+    [[nodiscard]] std::string_view rest() const { return text_.substr(kept_); }
+
+  private:
+    std::string_view text_;
+    std::string_view token_;
+    std::size_t pos_ = 0;
+    std::size_t kept_ = 0;
+    bool ended_ = false;
+};
 // The token, one line per booking, then any unreadable rest that is more than white space.
 [[nodiscard]] std::string format_account(const account& a);
 

@@ -28,10 +28,13 @@ booking_result text_store::book(const booking_request& r) {
         return out;
     }
     // A seat left free for someone who waits (a promotion that could not be written) is
-    // theirs: offer it again before a newcomer is placed behind them.
-    if (offer_free_seat(r.train, r.cmpt) == promotion::promoted) (void)save_train(r.train);
+    // theirs: offer it again before a newcomer is placed behind them. The train's file is
+    // written with the booking below; should the booking fail, the record already holds the
+    // promotion, and the next write of the train or the next start brings the file along.
+    const bool still_owed = offer_free_seat(r.train, r.cmpt) == promotion::failed;
     train_state& t = state_of(r.train);
-    const bool free = t.seats(r.cmpt) < compartment_seats && !someone_waits(r.train, r.cmpt);
+    const bool free =
+        !still_owed && t.seats(r.cmpt) < compartment_seats && !someone_waits(r.train, r.cmpt);
     const int seat = free ? held_.lowest_free(r.train, r.cmpt) : 0;
     p.status = seat != 0 ? status_confirmed : status_waiting;
     p.seatno = seat;

@@ -241,3 +241,48 @@ TEST(end_of_input, ends_the_desk_as_exit_does) {
 
 }  // namespace
 }  // namespace railway::testing
+
+namespace railway::testing {
+namespace {
+
+// As another user would meet it, without the power to read any file: root runs the desk with
+// the capabilities that override file modes dropped.
+std::vector<std::string> without_file_override(const char* program) {
+    if (::geteuid() != 0) return {program};
+    return {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", program};
+}
+
+TEST(unreadable_account, the_start_says_which_and_changes_nothing) {
+    if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+    temp_dir dir;
+    const fs::path data = dir.path() / "railway dbs";
+    fs::create_directories(data / "trains");
+    // carol3 holds every 1st NON AC seat of 12684 (t5), and dora44 waits for one.
+    std::string carol = "$token";
+    for (int seat = 1; seat <= 60; ++seat)
+        carol += "\n" + std::to_string(1000000000 + seat - 1) + " 12684 3 29 3 " +
+                 std::to_string(seat) + " c";
+    write_text(data / "carol3.txt", carol);
+    write_text(data / "dora44.txt", "$token\n1000000060 12684 3 29 3 0 w");
+    write_text(data / "trains/PNRdata.txt", "1000000061");
+    for (int i = 0; i < 12; ++i)
+        write_text(data / "trains" / ("t" + std::to_string(i) + ".txt"),
+                   i == 5 ? "0 0 60 0 1\ndora44 1000000060\n" : "0 0 0 0 0\n");
+    fs::permissions(data / "carol3.txt", fs::perms::none);
+    const auto before = snapshot(data);
+
+    pty_session s(without_file_override(desk.path), dir.str());
+    EXPECT_EQ(s.wait_exit(10s), 1);
+    EXPECT_NE(s.transcript().find("Cannot read \"./railway dbs/carol3.txt\": Permission denied. "
+                                  "Nothing was changed.\r\n"),
+              std::string::npos)
+        << s.transcript();
+    EXPECT_EQ(s.transcript().find("WELCOME"), std::string::npos);
+    fs::permissions(data / "carol3.txt", fs::perms::owner_read | fs::perms::owner_write);
+    auto after = snapshot(data);
+    after.erase((data / "desk.lock").string());
+    EXPECT_EQ(after, before) << "nothing repaired, nothing given out";
+}
+
+}  // namespace
+}  // namespace railway::testing

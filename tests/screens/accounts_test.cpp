@@ -149,8 +149,8 @@ TEST_F(accounts, declining_or_failing_leads_home_and_makes_nothing) {
     fs.arm(fs_call::link, 1);
     con.type("alice12\npassword1\ry");
     EXPECT_EQ(signup(*d).id, screen::startup);
-    EXPECT_TRUE(
-        con.take_output().ends_with("\n\n\t\tUnable to create account. Returning to Homepage"));
+    EXPECT_TRUE(con.take_output().ends_with(
+        "\n\n\t\tUnable to create account. Returning to Homepage[pause]"));
     EXPECT_FALSE(std::filesystem::exists(data_dir() + "/alice12.txt"));
 }
 
@@ -176,7 +176,7 @@ TEST_F(accounts, login_that_cannot_read_the_account_leads_home) {
     std::filesystem::create_directory(data_dir() + "/alice12.txt");
     con.type("alice12\npassword1\ry");
     EXPECT_EQ(login(*d).id, screen::startup);
-    EXPECT_TRUE(con.output().ends_with("\n\n\t\tUnable to Login. Returning to Homepage"));
+    EXPECT_TRUE(con.output().ends_with("\n\n\t\tUnable to Login. Returning to Homepage[pause]"));
 }
 
 TEST(verifier, empty_or_missing_tokens_never_match) {

@@ -72,7 +72,8 @@ TEST_F(cancelling, numbers_outside_the_list_redraw_it_from_the_file) {
          (at = out.find(header + "\n\n\t\t1. PNR         : 1000000000", at)) != std::string::npos;
          ++at)
         ++lists;
-    EXPECT_EQ(lists, 5u) << "four invalid numbers, each followed by a fresh list";
+    EXPECT_EQ(lists, 6u) << "five invalid lines, the empty one among them, each followed by a "
+                            "fresh list";
     EXPECT_NE(out.find(prompt + invalid + header), std::string::npos);
     EXPECT_TRUE(out.ends_with(prompt + confirm))
         << "the 2 of '2abc' is taken; declining shows nothing more";
@@ -218,6 +219,19 @@ TEST_F(cancelling, a_promotion_cut_short_by_a_stop_is_finished_at_the_next_start
     EXPECT_EQ(train_text(0), "60 60 0 0 1\ndave4444 1000000001\n");
     EXPECT_TRUE(restart().notes.empty());
     EXPECT_TRUE(store->check_invariants().empty());
+}
+
+TEST_F(cancelling, an_empty_or_blank_line_is_outside_the_list) {
+    given({{"alice1", confirmed(1000000000, 12674, 1, 1)}});
+    const std::string text = account_text("alice1");
+    EXPECT_EQ(run("\n \t \n1\nn").id, screen::mainmenu);
+    const std::string out = con.output();
+    const std::string list = out.substr(0, out.find(prompt) + prompt.size());
+    ASSERT_TRUE(list.starts_with(header + "\n\n\t\t1. PNR         : 1000000000")) << out;
+    ASSERT_TRUE(list.ends_with(prompt));
+    const std::string invalid = "\n\t\t NOTE : INVALID OPTION. RETRY.[pause]";
+    EXPECT_EQ(out, list + invalid + list + invalid + list + confirm);
+    EXPECT_EQ(account_text("alice1"), text);
 }
 
 }  // namespace

@@ -101,5 +101,43 @@ TEST(screen_machine, end_of_input_ends_as_exit_does) {
     EXPECT_EQ(read_text(dir.path() / "railway dbs/trains/PNRdata.txt"), "1000000000");
 }
 
+TEST(start_up, notes_wait_for_a_key_and_a_start_without_notes_does_not) {
+    temp_dir dir;
+    posix_file_system fs;
+    const desk_options opt{dir.str() + "/railway dbs", least_cost()};
+    const std::string home = banner(tarveno) + options(tarveno);
+    const std::string farewell = "[clear]\n\t\t\t THANK YOU FOR\t";
+    // Each run a new start of the desk.
+    const auto run = [&](console& con) {
+        text_store store(fs, opt.data_dir);
+        return run_desk(con, store, tarveno, opt);
+    };
+    {
+        scripted_console con(" 3");
+        EXPECT_EQ(run(con), 0);
+        EXPECT_EQ(con.output(), "[clear]Directory created\n[dir]" + home + farewell);
+    }
+    {
+        scripted_console con(" 3");
+        EXPECT_EQ(run(con), 0);
+        EXPECT_EQ(con.output(), "[clear][dir]" + home + farewell);
+    }
+    write_text(dir.path() / "railway dbs/trains/t5.txt", "damaged");
+    const std::string noted =
+        "[clear]NOTE : Repaired train 12684 (t5.txt) from the account files.\n[dir]"
+        "\n\t\tPress any key to continue......";
+    {
+        scripted_console con("1 3");
+        EXPECT_EQ(run(con), 0);
+        EXPECT_EQ(con.output(), noted + home + farewell) << "the key read at the notes is theirs";
+        EXPECT_TRUE(con.script_done());
+    }
+    write_text(dir.path() / "railway dbs/trains/t5.txt", "damaged");
+    scripted_console ended("");
+    EXPECT_EQ(run(ended), 0);
+    EXPECT_EQ(ended.output(), noted + banner(tarveno) + farewell)
+        << "input that ends at the notes ends as Exit";
+}
+
 }  // namespace
 }  // namespace railway::testing

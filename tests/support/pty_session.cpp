@@ -211,6 +211,19 @@ std::optional<termios> pty_session::slave_mode() const {
     return mode;
 }
 
+bool pty_session::resize(unsigned short new_rows, unsigned short new_columns) {
+    winsize size{};
+    size.ws_row = new_rows;
+    size.ws_col = new_columns;
+    return ioctl(master_.get(), TIOCSWINSZ, &size) == 0;
+}
+
+bool pty_session::set_slave_mode(const termios& mode) const {
+    if (slave_name_.empty()) return false;
+    const unique_fd slave(open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return slave && tcsetattr(slave.get(), TCSANOW, &mode) == 0;
+}
+
 std::string pty_session::make_temp_dir() {
     std::string path = "/tmp/railway-desk-XXXXXX";
     if (mkdtemp(path.data()) == nullptr) fail("mkdtemp");

@@ -66,6 +66,11 @@ class pty_session {
 
     // The terminal's mode as the program sees it now (also after it ended).
     [[nodiscard]] std::optional<termios> slave_mode() const;
+    // Gives the terminal a new window size, as a terminal emulator does when it is resized;
+    // its foreground program gets SIGWINCH.
+    [[nodiscard]] bool resize(unsigned short new_rows, unsigned short new_columns);
+    // Sets the terminal's mode from outside, as a shell does while its job is stopped.
+    [[nodiscard]] bool set_slave_mode(const termios& mode) const;
     // The mode read before the program was let run, to compare with the mode it leaves.
     [[nodiscard]] const std::optional<termios>& initial_mode() const { return initial_mode_; }
 

@@ -95,10 +95,6 @@ std::string random_console::read_line() {
     return line_for(prompt_);
 }
 
-void random_console::delay(int /*seconds*/, const std::function<void()>& work) {
-    if (work) work();
-}
-
 namespace {
 
 // One of the answers, by weight; `any` stands for a key drawn from every kind of key.

@@ -52,8 +52,8 @@ class random_console final : public console {
     void list_directory() override {}
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
-    void delay(int seconds, const std::function<void()>& work) override;
-    using console::delay;
+    [[nodiscard]] clock::time_point now() override { return clock::now(); }
+    void pause_until(clock::time_point /*deadline*/) override {}
 
     [[nodiscard]] long steps_taken() const { return taken_; }
     [[nodiscard]] int seen(std::string_view title) const;

@@ -1,0 +1,74 @@
+#include "shell/directory_listing.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "shell/utf8.hpp"
+
+namespace railway {
+
+namespace {
+
+std::string shown_name(std::string_view name) {
+    std::string shown;
+    while (!name.empty()) {
+        const utf8::prefix p = utf8::read_prefix(name);
+        const std::string_view piece = name.substr(0, p.length);
+        const bool readable =
+            p.kind == utf8::prefix_kind::character && !utf8::is_control(utf8::decode(piece));
+        if (readable) {
+            shown += piece;
+        } else {
+            shown += '?';
+        }
+        name.remove_prefix(p.length);
+    }
+    return shown;
+}
+
+std::string right_aligned(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> listing_lines(std::vector<directory_entry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const directory_entry& a, const directory_entry& b) { return a.name < b.name; });
+    std::vector<std::string> lines;
+    lines.reserve(entries.size() + 1);
+    std::size_t files = 0;
+    std::size_t folders = 0;
+    for (const directory_entry& entry : entries) {
+        if (entry.is_directory) {
+            ++folders;
+            lines.push_back("  <DIR>          " + shown_name(entry.name));
+        } else {
+            ++files;
+            lines.push_back("  " + right_aligned(std::to_string(entry.size), 14) + " " +
+                            shown_name(entry.name));
+        }
+    }
+    lines.push_back("  " + right_aligned(std::to_string(files), 14) + " File(s), " +
+                    std::to_string(folders) + " Dir(s)");
+    return lines;
+}
+
+std::vector<std::string> paginate(std::span<const std::string> lines, std::size_t page_height) {
+    const std::size_t height = std::max<std::size_t>(page_height, 1);
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i % height == 0) pages.emplace_back();
+        pages.back() += lines[i];
+        pages.back() += '\n';
+    }
+    return pages;
+}
+
+std::vector<std::string> listing_pages(std::vector<directory_entry> entries,
+                                       std::size_t page_height) {
+    return paginate(listing_lines(std::move(entries)), page_height);
+}
+
+}  // namespace railway

@@ -147,6 +147,11 @@ void run_desk(const std::string& conninfo, const std::string& dir, int i, std::l
 TEST(pg_desks, sixteen_desks_share_one_compartment_safely) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;
+    // The tables made beforehand, so that no desk starts with the note that waits for a key.
+    {
+        pg_store first(db.conninfo());
+        ASSERT_EQ(first.open().notes.size(), 1u);
+    }
     temp_dir work;
     std::vector<desk_run> runs(desk_count);
     std::latch done(desk_count);

@@ -22,12 +22,17 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 using namespace railway;
 
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "pg_desks_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
 void figure(const std::string& name, const char* key, double value) {
     std::printf("%s\t%s\t%.6g\n", name.c_str(), key, value);
 }
 
 // The compartment desk i books: its own, or all the same one.
-booking_request request_of(const std::string& user, int i, bool same) {
+booking_request request_of(std::string_view user, int i, bool same) {
     const int slot = same ? 0 : i % (train_count * compartment_count);
     return {user, station_id{2}, station_id{9}, train_id{slot / compartment_count},
             all_compartments[static_cast<std::size_t>(slot % compartment_count)]};
@@ -42,15 +47,9 @@ long book_until(reservation_store& store, const booking_request& r, clock_type::
         const auto t0 = clock_type::now();
         const booking_result b = store.book(r);
         booking_time += clock_type::now() - t0;
-        if (b.status != op_status::done) {
-            std::fprintf(stderr, "pg_desks_bench: a booking failed\n");
-            std::exit(1);
-        }
+        if (b.status != op_status::done) fail("a booking failed");
         ++n;
-        if (store.cancel(r.user, b.p.PNR).status != op_status::done) {
-            std::fprintf(stderr, "pg_desks_bench: a cancellation failed\n");
-            std::exit(1);
-        }
+        if (store.cancel(r.user, b.p.PNR).status != op_status::done) fail("a cancellation failed");
     }
     return n;
 }
@@ -63,19 +62,17 @@ long long wal_syncs(pg::connection& admin) {
 
 void database_desks(const std::string& conninfo, int desks, bool same, double seconds) {
     pg::connection admin(conninfo, {});
-    if (!admin.connect()) {
-        std::fprintf(stderr, "pg_desks_bench: %s\n", admin.error().c_str());
-        std::exit(1);
-    }
+    if (!admin.connect()) fail(admin.error());
     std::vector<std::unique_ptr<pg_store>> stores;
     std::vector<std::string> users;
     for (int i = 0; i < desks; ++i) {
         stores.push_back(std::make_unique<pg_store>(conninfo));
-        if (stores.back()->open().outcome == open_outcome::refused) std::exit(1);
+        const open_report opened = stores.back()->open();
+        if (opened.outcome == open_outcome::refused) fail(opened.refusal);
         users.push_back("bench" + std::to_string(desks) + (same ? "s" : "d") +
                         std::to_string(100 + i));
-        if (stores.back()->create_account(users.back(), "$tok") == create_result::failed)
-            std::exit(1);
+        if (stores.back()->create_account(users.back(), "$tok") != create_result::created)
+            fail("the account " + users.back() + " could not be made");
     }
     std::vector<long> counts(static_cast<std::size_t>(desks));
     std::vector<std::chrono::duration<double>> times(static_cast<std::size_t>(desks));
@@ -112,15 +109,18 @@ void text_desk(double seconds) {
     bench::scratch_dir dir;
     bench::counting_file_system fs;
     text_store store(fs, dir.data_root());
-    if (store.open().outcome == open_outcome::refused) std::exit(1);
-    if (store.create_account("benchtext1", "$tok") != create_result::created) std::exit(1);
+    const open_report opened = store.open();
+    if (opened.outcome == open_outcome::refused) fail(opened.refusal);
+    if (store.create_account("benchtext1", "$tok") != create_result::created)
+        fail("the text account could not be made");
     const booking_request r = request_of("benchtext1", 0, false);
     // The fsyncs of the bookings alone: one booking, counted by itself.
     fs.reset();
     const booking_result b = store.book(r);
     const long fsyncs_one = fs.counts().fsyncs;
-    if (b.status != op_status::done || store.cancel(r.user, b.p.PNR).status != op_status::done)
-        std::exit(1);
+    if (b.status != op_status::done) fail("the counted text booking failed");
+    const op_status c = store.cancel(r.user, b.p.PNR).status;
+    if (c != op_status::done) fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
     std::chrono::duration<double> booking_time{};
     const auto start = clock_type::now();
     const long n = book_until(store, r,

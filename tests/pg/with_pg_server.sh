@@ -21,7 +21,10 @@ if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
 fi
 [ -x "$bindir/initdb" ] || { echo "with_pg_server.sh: initdb not found; run scripts/install-deps.sh" >&2; exit 1; }
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/railway-pg-XXXXXX")
+# As root the server's user must reach the directory, which a private TMPDIR may not let it.
+base=${TMPDIR:-/tmp}
+[ "$(id -u)" -eq 0 ] && base=/tmp
+dir=$(mktemp -d "$base/railway-pg-XXXXXX")
 as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
   chown nobody:nogroup "$dir"

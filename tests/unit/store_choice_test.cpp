@@ -1,0 +1,29 @@
+#include "store_choice.hpp"
+
+#include <gtest/gtest.h>
+
+namespace railway::testing {
+namespace {
+
+TEST(store_choice, the_option_wins_then_the_environment_then_the_text_files) {
+    struct choice_case {
+        std::optional<std::string> option;
+        const char* environment;
+        std::optional<std::string> chosen;
+    };
+    const choice_case table[] = {
+        {std::nullopt, nullptr, std::nullopt},
+        {std::nullopt, "", std::nullopt},
+        {std::nullopt, "dbname=env", "dbname=env"},
+        {"dbname=opt", nullptr, "dbname=opt"},
+        {"dbname=opt", "dbname=env", "dbname=opt"},
+        {"", "dbname=env", "dbname=env"},
+        {"", nullptr, std::nullopt},
+    };
+    for (const choice_case& c : table)
+        EXPECT_EQ(chosen_database(c.option, c.environment), c.chosen)
+            << c.option.value_or("(none)") << " / " << (c.environment ? c.environment : "(none)");
+}
+
+}  // namespace
+}  // namespace railway::testing

@@ -77,9 +77,9 @@ TEST(pg_options, railway_database_stands_in_for_the_option) {
     step(s, "Press any key to continue", " ");
     sign_up_book_and_exit(s, "alice123");
     EXPECT_EQ(s.wait_exit(20s), 0);
-    EXPECT_EQ(db.sql("SELECT pnr, seat, status FROM bookings WHERE user_name = 'alice123'")
-                  .integer(0, 0),
-              1000000000);
+    EXPECT_EQ(
+        db.sql("SELECT pnr, seat, status FROM bookings WHERE user_name = 'alice123'").integer(0, 0),
+        1000000000);
     EXPECT_FALSE(fs::exists(work.path() / "railway dbs")) << "no files beside the database";
 }
 

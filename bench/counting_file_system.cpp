@@ -83,4 +83,20 @@ int counting_file_system::lock(int fd) {
     return timed(call_kind::other, [&] { return real_.lock(fd); });
 }
 
+int counting_file_system::open_root(const std::string& root) {
+    return timed(call_kind::open, [&] { return real_.open_root(root); });
+}
+
+io_result<file_info> counting_file_system::stat(const std::string& path) {
+    return timed(call_kind::other, [&] { return real_.stat(path); });
+}
+
+io_result<file_info> counting_file_system::fstat(int fd) {
+    return timed(call_kind::other, [&] { return real_.fstat(fd); });
+}
+
+int counting_file_system::fchmod(int fd, unsigned mode) {
+    return timed(call_kind::other, [&] { return real_.fchmod(fd, mode); });
+}
+
 }  // namespace railway::bench

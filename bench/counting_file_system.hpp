@@ -45,6 +45,10 @@ class counting_file_system final : public file_system {
     int mkdir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
+    int open_root(const std::string& root) override;
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override;
 
   private:
     // Runs the call and adds its time to its kind; returns its result.

@@ -28,7 +28,8 @@ struct fd_guard {
 }  // namespace
 
 void write_plain(const std::string& path, std::string_view content) {
-    const fd_guard f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    // Private, as the desk makes its files.
+    const fd_guard f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
     if (f.fd < 0) fail("cannot create", path);
     while (!content.empty()) {
         const ssize_t n = ::write(f.fd, content.data(), content.size());
@@ -53,7 +54,8 @@ std::string read_plain(const std::string& path) {
 }
 
 void make_dir(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) fail("cannot make directory", path);
+    // Private, as the desk makes its directories: a wider one is narrowed with a note.
+    if (::mkdir(path.c_str(), 0700) != 0) fail("cannot make directory", path);
 }
 
 }  // namespace railway::bench

@@ -9,29 +9,31 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 desk=$build/railway-desk
 tools=$build/bench
-for program in "$desk" "$tools/make_data_dir" "$tools/proc_time" "$tools/desk_bench" "$tools/pg_desks_bench"; do
+for program in "$desk" "$tools/make_data_dir" "$tools/proc_time" "$tools/desk_bench" \
+  "$tools/read_reference" "$tools/first_start_floor" "$tools/pg_desks_bench"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing; run make bench" >&2; exit 1; }
 done
 
 quick=${RAILWAY_BENCH_QUICK:-0}
+# The generated directories, as ACCOUNTSxBOOKINGS_EACH; the first holds no accounts, the last
+# few accounts with many bookings each. The startup cases are the same for desk_bench.
 if [ "$quick" = 1 ]; then
-  sizes=(1000 10000)
+  cases=(0x0 1000x10 10000x10 1000x1203)
   runs=3
   reps=1
   min_time=0.1
   waiting_sizes='10|1000'
-  account_sizes='1000|10000'
+  startup_cases='1000/10|10000/10|1000/1203'
   pg_seconds=1
 else
-  sizes=(1000 10000 100000)
+  cases=(0x0 1000x10 10000x10 100000x10 1000x1203)
   runs=7
   reps=3
   min_time=0.5
   waiting_sizes='10|1000|10000|100000'
-  account_sizes='1000|10000|100000'
+  startup_cases='1000/10|10000/10|100000/10|1000/1203'
   pg_seconds=5
 fi
-bookings_each=10
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/railway-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -91,24 +93,33 @@ row() { printf '  %-42s %11s   %-34s %11s %8s\n' "$1" "$2" "$3" "$4" "$5"; }
 printf ' 3' >"$work/exit.keys"   # any key at the banner, then Exit
 printf ' x3' >"$work/pause.keys" # an invalid key on the home screen: a one-second pause
 
+accounts_of() { echo "${1%x*}"; }
+bookings_of() { echo "${1#*x}"; }
+
+# How a case is named in the report: "N x B" is N accounts with B bookings each.
+case_label() {
+  if [ "$(accounts_of "$1")" = 0 ]; then echo "no accounts"
+  else echo "$(accounts_of "$1") x $(bookings_of "$1")"; fi
+}
+
 generate() {
-  local n=$1 dir=$work/n$1 start end summary
+  local c=$1 dir=$work/c$1 start end summary
   mkdir -p "$dir"
   start=$(date +%s%N)
-  summary=$("$tools/make_data_dir" "$dir" "$n" "$bookings_each")
+  summary=$("$tools/make_data_dir" "$dir" "$(accounts_of "$c")" "$(bookings_of "$c")")
   end=$(date +%s%N)
-  printf 'gen:%s\tsummary\t%s\n' "$n" "$summary" >>"$figures"
-  printf 'gen:%s\tus\t%s\n' "$n" $(((end - start) / 1000)) >>"$figures"
+  printf 'gen:%s\tsummary\t%s\n' "$c" "$summary" >>"$figures"
+  printf 'gen:%s\tus\t%s\n' "$c" $(((end - start) / 1000)) >>"$figures"
 }
 
 # A generated directory must open with nothing to repair, and Exit must write back the same
 # thirteen state files byte for byte.
 check_generated() {
-  local dir=$work/n$1 shown
+  local dir=$work/c$1 shown
   (cd "$dir" && md5sum "railway dbs/trains/"*) >"$work/trains.md5"
   shown=$(cd "$dir" && "$desk" <"$work/exit.keys")
   if grep -q "NOTE :" <<<"$shown"; then
-    echo "run.sh: the generated directory of $1 accounts needed repair:" >&2
+    echo "run.sh: the generated directory $1 needed repair:" >&2
     grep "NOTE :" <<<"$shown" >&2
     exit 1
   fi
@@ -129,17 +140,19 @@ proc() {
 }
 
 measure_processes() {
-  local n runs_n
+  local c runs_c
   proc true -n "$runs" -- /bin/true
   mkdir -p "$work/empty"
   proc first -n "$runs" -e -i "$work/exit.keys" -C "$work/empty" -- "$desk"
-  for n in "${sizes[@]}"; do
-    runs_n=$runs
-    [ "$n" -ge 100000 ] && runs_n=5
-    proc "desk:$n" -n "$runs_n" -i "$work/exit.keys" -C "$work/n$n" -- "$desk"
-    proc "cat:$n" -n "$runs_n" -C "$work/n$n" -- sh -c 'find "railway dbs" -type f -exec cat {} +'
+  proc floor -n "$runs" -e -C "$work/empty" -- "$tools/first_start_floor"
+  for c in "${cases[@]}"; do
+    runs_c=$runs
+    [ "$(accounts_of "$c")" -ge 100000 ] && runs_c=5
+    proc "desk:$c" -n "$runs_c" -i "$work/exit.keys" -C "$work/c$c" -- "$desk"
+    proc "read:$c" -n "$runs_c" -C "$work/c$c" -- "$tools/read_reference"
+    proc "cat:$c" -n "$runs_c" -C "$work/c$c" -- sh -c 'find "railway dbs" -type f -exec cat {} +'
   done
-  proc pause -n 3 -i "$work/pause.keys" -C "$work/n${sizes[0]}" -- "$desk"
+  proc pause -n 3 -i "$work/pause.keys" -C "$work/c${cases[1]}" -- "$desk"
 }
 
 # --- in-process benchmarks ---------------------------------------------------------------
@@ -165,7 +178,7 @@ measure_in_process() {
   family screens '^BM_(screen_round|devnull_same_bytes)'
   family memory '^BM_resident_after_rounds'
   family bookings "^BM_(book|cancel_no_promotion|cancel_with_promotion)/($waiting_sizes)/|^BM_format_train_state/($waiting_sizes)\$|^BM_(read_account|fsync_small_write|replace_small_file|booking_seen_by_user)"
-  family startup "^BM_(startup_open|read_same_files|exit_save)/($account_sizes)/"
+  family startup "^BM_(startup_open|read_same_files|exit_save)/($startup_cases)/"
   family login '^BM_(make_verifier|verify_password|pause_alone|pause_with_verify|signup_seen_by_user)'
   if grep -q $'\terror_occurred\ttrue' "$figures"; then
     echo "run.sh: some benchmarks stopped with an error:" >&2
@@ -188,9 +201,9 @@ measure_database() {
 }
 
 echo "railway-desk benchmarks: generating data directories..." >&2
-for n in "${sizes[@]}"; do
-  generate "$n"
-  check_generated "$n"
+for c in "${cases[@]}"; do
+  generate "$c"
+  check_generated "$c"
 done
 echo "timing whole processes..." >&2
 measure_processes
@@ -213,29 +226,36 @@ report_header() {
 }
 
 report_data() {
-  local n
-  heading "Generated data directories ($bookings_each bookings per account; each opened by the desk with no NOTE, Exit rewrote the 13 state files byte for byte)"
-  for n in "${sizes[@]}"; do
-    printf '  %7s: %s; made in %s\n' "$n" "$(fig "gen:$n" summary)" "$(t "$(fig "gen:$n" us)")"
+  local c
+  heading "Generated data directories (N accounts x B bookings each; each opened by the desk with no NOTE, Exit rewrote the 13 state files byte for byte)"
+  for c in "${cases[@]}"; do
+    printf '  %9s: %s; made in %s\n' "$c" "$(fig "gen:$c" summary)" "$(t "$(fig "gen:$c" us)")"
   done
 }
 
 report_processes() {
-  local n desk_us true_us cat_us
+  local c n desk_us true_us read_us cat_us first_us floor_us
   true_us=$(pu true wall_median_ms)
-  heading "Whole process: start to the home screen, then Exit (input \" 3\"); wall time, median [min]"
+  first_us=$(pu first wall_median_ms)
+  floor_us=$(pu floor wall_median_ms)
+  heading "Whole process: start to the home screen, then Exit (input \" 3\"); wall time, median [min]; N x B is N accounts with B bookings each"
   row "figure" "value" "reference" "value" "ratio"
-  row "first start, empty dir (fresh each run)" "$(t "$(pu first wall_median_ms)")" "/bin/true" "$(t "$true_us")" "$(ratio "$(pu first wall_median_ms)" "$true_us")"
-  for n in "${sizes[@]}"; do
-    desk_us=$(pu "desk:$n" wall_median_ms)
-    cat_us=$(pu "cat:$n" wall_median_ms)
-    row "start + Exit, $n accounts" "$(t "$desk_us")" "/bin/true" "$(t "$true_us")" "$(ratio "$desk_us" "$true_us")"
-    row "  [min $(t "$(pu "desk:$n" wall_min_ms)"), cpu $(t "$(pu "desk:$n" cpu_median_ms)")]" "" "cat of its files (find | cat)" "$(t "$cat_us")" "$(ratio "$desk_us" "$cat_us")"
-    row "  per account, less /bin/true" "$(t "$(calc '($1-$2)/$3' "$desk_us" "$true_us" "$n")")" "cat per account" "$(t "$(calc '($1-$2)/$3' "$cat_us" "$true_us" "$n")")" ""
-    row "  peak resident memory (ru_maxrss)" "$(kb "$(fig "proc:desk:$n" maxrss_kb)")" "cat" "$(kb "$(fig "proc:cat:$n" maxrss_kb)")" "$(ratio "$(fig "proc:desk:$n" maxrss_kb)" "$(fig "proc:cat:$n" maxrss_kb)")"
+  row "first start, empty dir (fresh each run)" "$(t "$first_us")" "/bin/true" "$(t "$true_us")" "$(ratio "$first_us" "$true_us")"
+  row "  [min $(t "$(pu first wall_min_ms)"), cpu $(t "$(pu first cpu_median_ms)")]" "" "C floor: same files, 16 fsyncs" "$(t "$floor_us")" "$(ratio "$first_us" "$floor_us")"
+  for c in "${cases[@]}"; do
+    n=$(accounts_of "$c")
+    desk_us=$(pu "desk:$c" wall_median_ms)
+    read_us=$(pu "read:$c" wall_median_ms)
+    cat_us=$(pu "cat:$c" wall_median_ms)
+    row "start + Exit, $(case_label "$c")" "$(t "$desk_us")" "/bin/true" "$(t "$true_us")" "$(ratio "$desk_us" "$true_us")"
+    row "  [min $(t "$(pu "desk:$c" wall_min_ms)"), cpu $(t "$(pu "desk:$c" cpu_median_ms)")]" "" "reading its files (read_reference)" "$(t "$read_us")" "$(ratio "$desk_us" "$read_us")"
+    row "" "" "cat of its files (find | cat)" "$(t "$cat_us")" "$(ratio "$desk_us" "$cat_us")"
+    [ "$n" -gt 0 ] &&
+      row "  per account, less /bin/true" "$(t "$(calc '($1-$2)/$3' "$desk_us" "$true_us" "$n")")" "reading per account" "$(t "$(calc '($1-$2)/$3' "$read_us" "$true_us" "$n")")" ""
+    row "  peak resident memory (ru_maxrss)" "$(kb "$(fig "proc:desk:$c" maxrss_kb)")" "read_reference" "$(kb "$(fig "proc:read:$c" maxrss_kb)")" "$(ratio "$(fig "proc:desk:$c" maxrss_kb)" "$(fig "proc:read:$c" maxrss_kb)")"
   done
   row "pause run (\" x3\"): wall" "$(t "$(pu pause wall_median_ms)")" "CPU of the whole run (user + sys)" "$(t "$(pu pause cpu_median_ms)")" "$(pct "$(pu pause cpu_median_ms)" "$(pu pause wall_median_ms)")"
-  row "  the same without the pause (\" 3\")" "$(t "$(pu "desk:${sizes[0]}" wall_median_ms)")" "its CPU time" "$(t "$(pu "desk:${sizes[0]}" cpu_median_ms)")" ""
+  row "  the same without the pause (\" 3\")" "$(t "$(pu "desk:${cases[1]}" wall_median_ms)")" "its CPU time" "$(t "$(pu "desk:${cases[1]}" cpu_median_ms)")" ""
 }
 
 report_screens() {
@@ -303,17 +323,18 @@ report_calls() {
 }
 
 report_startup() {
-  local n
-  heading "Start-up pass in process (data_store::open: load, check against every account file)"
+  local k n open read save
+  heading "Start-up pass in process (data_store::open: load, check against every account file); N x B as above"
   row "figure" "value" "reference" "value" "ratio"
-  for n in 1000 10000 100000; do
-    [ -n "$(fig "BM_startup_open/$n" us)" ] || continue
-    row "open, $n accounts" "$(t "$(fig "BM_startup_open/$n" us)")" "open/read/close the same files" "$(t "$(fig "BM_read_same_files/$n" us)")" "$(ratio "$(fig "BM_startup_open/$n" us)" "$(fig "BM_read_same_files/$n" us)")"
-    row "  per account" "$(t "$(calc '$1/$2' "$(fig "BM_startup_open/$n" us)" "$n")")" "per file" "$(t "$(calc '$1/$2' "$(fig "BM_read_same_files/$n" us)" "$n")")" "$(ratio "$(fig "BM_startup_open/$n" us)" "$(fig "BM_read_same_files/$n" us)")"
-    row "  in its file calls ($(num "$(fig "BM_startup_open/$n" reads)") files read)" "$(t "$(fig "BM_startup_open/$n" fs_call_us)")" "outside them" "$(t "$(calc '$1-$2' "$(fig "BM_startup_open/$n" us)" "$(fig "BM_startup_open/$n" fs_call_us)")")" ""
-    row "  peak resident, whole benchmark" "$(kb "$(fig "BM_startup_open/$n" peak_rss_kb)")" "" "" ""
-    row "save of Exit (13 files), $n accounts" "$(t "$(fig "BM_exit_save/$n" us)")" "its $(num "$(fig "BM_exit_save/$n" fsyncs)") fsyncs" "$(t "$(fig "BM_exit_save/$n" fsync_us)")" "$(ratio "$(fig "BM_exit_save/$n" us)" "$(fig "BM_exit_save/$n" fsync_us)")"
-    row "  $(num "$(fig "BM_exit_save/$n" bytes_written)") bytes written" "" "all its file calls" "$(t "$(fig "BM_exit_save/$n" fs_call_us)")" "$(pct "$(fig "BM_exit_save/$n" fs_call_us)" "$(fig "BM_exit_save/$n" us)")"
+  for k in ${startup_cases//|/ }; do
+    open=BM_startup_open/$k read=BM_read_same_files/$k save=BM_exit_save/$k n=${k%/*}
+    [ -n "$(fig "$open" us)" ] || continue
+    row "open, $(case_label "${k/\//x}")" "$(t "$(fig "$open" us)")" "open/read/close the same files" "$(t "$(fig "$read" us)")" "$(ratio "$(fig "$open" us)" "$(fig "$read" us)")"
+    row "  per account" "$(t "$(calc '$1/$2' "$(fig "$open" us)" "$n")")" "per account file" "$(t "$(calc '$1/$2' "$(fig "$read" us)" "$n")")" ""
+    row "  in its file calls ($(num "$(fig "$open" reads)") files read)" "$(t "$(fig "$open" fs_call_us)")" "outside them" "$(t "$(calc '$1-$2' "$(fig "$open" us)" "$(fig "$open" fs_call_us)")")" ""
+    row "  peak resident, whole benchmark" "$(kb "$(fig "$open" peak_rss_kb)")" "" "" ""
+    row "save of Exit (13 files), $(case_label "${k/\//x}")" "$(t "$(fig "$save" us)")" "its $(num "$(fig "$save" fsyncs)") fsyncs" "$(t "$(fig "$save" fsync_us)")" "$(ratio "$(fig "$save" us)" "$(fig "$save" fsync_us)")"
+    row "  $(num "$(fig "$save" bytes_written)") bytes written" "" "all its file calls" "$(t "$(fig "$save" fs_call_us)")" "$(pct "$(fig "$save" fs_call_us)" "$(fig "$save" us)")"
   done
 }
 

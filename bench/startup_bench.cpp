@@ -1,6 +1,6 @@
-// The start-up pass over a directory of 10,000 accounts with 10 bookings each: the store's
-// open (load, then the check against every account file), against opening, reading and
-// closing the same files; and the save that Exit makes of the thirteen state files.
+// The start-up pass over generated directories (accounts, bookings each): the store's open
+// (load, then the check against every account file), against opening, reading and closing
+// the same files; and the save that Exit makes of the thirteen state files.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,15 +17,26 @@
 namespace railway::bench {
 namespace {
 
-constexpr std::size_t bookings_each = 10;
-
 std::size_t accounts_of(const benchmark::State& state) {
     return static_cast<std::size_t>(state.range(0));
 }
 
+std::size_t bookings_each(const benchmark::State& state) {
+    return static_cast<std::size_t>(state.range(1));
+}
+
+data_dir_builder scene_of(const benchmark::State& state) {
+    return generated_dir(accounts_of(state), bookings_each(state), generated_token());
+}
+
+// Many accounts with a few bookings each, and few accounts with many.
+void startup_cases(benchmark::internal::Benchmark* b) {
+    b->Args({1000, 10})->Args({10000, 10})->Args({100000, 10})->Args({1000, 1203});
+}
+
 void BM_startup_open(benchmark::State& state) {
     counting_file_system fs;
-    const written_dir s(generated_dir(accounts_of(state), bookings_each, generated_token()));
+    const written_dir s(scene_of(state));
     time_each(
         state, fs,
         [&] {
@@ -52,7 +63,7 @@ long long read_every_file(const std::string& dir, std::array<char, 16384>& buffe
 }
 
 void BM_read_same_files(benchmark::State& state) {
-    const written_dir s(generated_dir(accounts_of(state), bookings_each, generated_token()));
+    const written_dir s(scene_of(state));
     std::array<char, 16384> buffer;
     for (auto _ : state) {
         benchmark::DoNotOptimize(read_every_file(s.root(), buffer) +
@@ -64,30 +75,15 @@ void BM_read_same_files(benchmark::State& state) {
 
 void BM_exit_save(benchmark::State& state) {
     counting_file_system fs;
-    bench_store s(fs, generated_dir(accounts_of(state), bookings_each, generated_token()));
+    bench_store s(fs, scene_of(state));
     time_each(
         state, fs, [&] { return s.store().save_at_exit(); }, [] {});
     state.counters["accounts"] = static_cast<double>(accounts_of(state));
 }
 
-BENCHMARK(BM_startup_open)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_same_files)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_exit_save)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup_open)->Apply(startup_cases)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_same_files)->Apply(startup_cases)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_exit_save)->Apply(startup_cases)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace railway::bench

@@ -70,17 +70,24 @@ int run_desk(console& con, reservation_store& store, const brand& b, const desk_
     desk d{con, store, opt.cost};
     show_start(con, report);
     run_screens(d, b);
+    if (const auto why = store.ended_by()) {
+        con.write("\n" + *why + "\n");
+        return 1;
+    }
     return 0;
 }
 
 void run_screens(desk& d, const brand& b) {
     try {
-        for (next_screen s{screen::startup, std::nullopt}; s.id != screen::shutdown;)
+        // A store that can take no more writes ends the run after the screen that found out.
+        for (next_screen s{screen::startup, std::nullopt};
+             s.id != screen::shutdown && !d.store.ended_by();)
             s = run_screen(d, b, s);
     } catch (const end_of_input&) {
         // Input has ended: nobody is left to choose Exit, so the desk ends as Exit does.
     }
-    shutdown(d);
+    // Nothing to save and nothing to thank for: the driver says why in one line.
+    if (!d.store.ended_by()) shutdown(d);
 }
 
 }  // namespace railway

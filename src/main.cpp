@@ -1,5 +1,5 @@
-// railway-desk: the terminal, the real file system and the data directory in the working
-// directory, or a database named on the command line; everything else is the shared desk.
+// railway-desk: the command line, then the terminal, the real file system and the data
+// directory in the working directory, or a database; everything else is the shared desk.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,61 +7,63 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/options.hpp"
+#include "cli/program.hpp"
+#include "cli/replies.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
 #include "store_choice.hpp"
 
 namespace {
 
-struct command_line {
-    std::optional<std::string> database;
-    std::optional<std::string> import_dir;
-    std::optional<std::string> export_dir;
-};
-
-// Each option takes the next argument as its value.
-std::optional<command_line> read_command_line(int argc, char** argv) {
-    command_line c;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::optional<std::string>* into = arg == "--database" ? &c.database
-                                           : arg == "--import" ? &c.import_dir
-                                           : arg == "--export" ? &c.export_dir
-                                                               : nullptr;
-        if (!into || i + 1 >= argc) return std::nullopt;
-        *into = argv[++i];
-    }
-    return c;
+// --import and --export, which move a data directory and do not open the desk; nothing when
+// neither was given.
+std::optional<int> run_move(const railway::command_line& line,
+                            const std::optional<std::string>& database, railway::file_system& fs) {
+    if (!line.import_dir && !line.export_dir) return std::nullopt;
+    const std::string_view problem =
+        line.import_dir && line.export_dir
+            ? "--import and --export cannot be used together"
+            : (!database ? "--import and --export need --database CONNINFO or RAILWAY_DATABASE"
+                         : "");
+    if (!problem.empty())
+        return railway::deliver(
+            {"",
+             std::string(railway::program_name()) + ": " + std::string(problem) + "\n" +
+                 railway::usage_text(railway::program_name(), railway::desk_option_rows()),
+             railway::usage_status});
+    const auto direction = line.import_dir ? railway::transfer_direction::into_database
+                                           : railway::transfer_direction::out_of_database;
+    return railway::run_transfer(direction, *database, fs,
+                                 line.import_dir ? *line.import_dir : *line.export_dir, std::cout,
+                                 ::isatty(STDOUT_FILENO) == 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto args = read_command_line(argc, argv);
-    if (!args) {
-        std::cerr << "usage: " << argv[0]
-                  << " [--database CONNINFO] [--import DIR | --export DIR]\n";
-        return 2;
-    }
-    const auto database = railway::chosen_database(args->database, std::getenv("RAILWAY_DATABASE"));
+    // Before any file is opened, so that none of them becomes standard output.
+    if (!railway::open_standard_descriptors()) return 1;
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const railway::parse_result parsed =
+        railway::parse_command_line(args, railway::desk_option_rows());
+    // The help, the version and usage errors are answered before the terminal is touched.
+    if (const auto reply = railway::reply_before_desk(
+            parsed, {railway::program_name(), RAILWAY_VERSION}, railway::desk_option_rows()))
+        return railway::deliver(*reply);
+
+    const auto database =
+        railway::chosen_database(parsed.line.database, std::getenv("RAILWAY_DATABASE"));
     railway::posix_file_system fs;
-    if (args->import_dir || args->export_dir) {
-        if (!database || (args->import_dir && args->export_dir)) {
-            std::cout << "--import DIR or --export DIR needs --database CONNINFO (or "
-                         "RAILWAY_DATABASE), and only one of them at a time.\n";
-            return 1;
-        }
-        const auto direction = args->import_dir ? railway::transfer_direction::into_database
-                                                : railway::transfer_direction::out_of_database;
-        return railway::run_transfer(direction, *database, fs,
-                                     args->import_dir ? *args->import_dir : *args->export_dir,
-                                     std::cout, ::isatty(STDOUT_FILENO) == 1);
-    }
+    if (const auto moved = run_move(parsed.line, database, fs)) return *moved;
+
     const railway::terminal_mode mode;
-    const railway::desk_options options;
+    const railway::desk_options& options = parsed.line.desk;
     const auto store = railway::make_store(database, fs, options.data_dir);
     int status = 0;
     {

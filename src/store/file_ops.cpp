@@ -13,6 +13,15 @@ namespace {
 constexpr std::string_view temp_name = "temp.txt";
 constexpr std::string_view backup_name = "prev.txt";
 
+// A name of the desk's own is removed only while it is a regular file: a link, a FIFO or a
+// directory put there by someone else stays, and the write that needed the name fails.
+[[nodiscard]] int remove_own(file_system& fs, const std::string& path) {
+    const auto info = fs.stat(path);
+    if (!info) return info.failure().kind == io_error_kind::not_found ? -ENOENT : -EIO;
+    if (info->kind != file_kind::regular) return -EPERM;
+    return fs.remove(path);
+}
+
 [[nodiscard]] bool write_all(file_system& fs, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const long n = fs.write(fd, bytes);
@@ -32,18 +41,20 @@ constexpr std::string_view backup_name = "prev.txt";
 // would overwrite that account.
 [[nodiscard]] int open_new(file_system& fs, const std::string& path) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL;
-    int fd = fs.open(path, flags, 0666);
-    if (fd == -EEXIST && fs.remove(path) == 0) fd = fs.open(path, flags, 0666);
+    int fd = fs.open(path, flags, private_file_mode);
+    if (fd == -EEXIST && remove_own(fs, path) == 0) fd = fs.open(path, flags, private_file_mode);
     return fd;
 }
 
-// The temporary file written, flushed to the disk and closed; removed again on failure.
+// The temporary file written, flushed to the disk and closed; removed again on failure. The
+// umask may have taken the owner's own bits, so the mode is set as well as asked for.
 [[nodiscard]] bool write_temp(file_system& fs, const std::string& temp, std::string_view content) {
     unique_file f(fs, open_new(fs, temp));
     if (!f.valid()) return false;
-    const bool ok = write_all(fs, f.get(), content) && fs.fsync(f.get()) == 0;
+    const bool ok = fs.fchmod(f.get(), private_file_mode) == 0 && write_all(fs, f.get(), content) &&
+                    fs.fsync(f.get()) == 0;
     if (f.reset() == 0 && ok) return true;
-    (void)fs.remove(temp);
+    (void)remove_own(fs, temp);
     return false;
 }
 
@@ -56,8 +67,13 @@ std::string join(const std::string& dir, std::string_view name) {
 io_result<std::size_t> read_file_into(file_system& fs, const std::string& path, std::string& into) {
     constexpr std::size_t chunk = 16384;
     into.clear();
-    unique_file f(fs, fs.open(path, O_RDONLY, 0));
+    unique_file f(fs, fs.open(path, O_RDONLY | O_NONBLOCK, 0));
     if (!f.valid()) return failure_of(f.get());
+    // Checked before the first read: a FIFO would wait for a writer, a device could give
+    // anything.
+    const auto info = fs.fstat(f.get());
+    if (!info) return info.failure();
+    if (info->kind != file_kind::regular) return io_error(not_regular_error(info->kind));
     std::size_t size = 0;
     for (;;) {
         if (into.size() < size + chunk) into.resize(size + chunk);
@@ -82,10 +98,15 @@ namespace {
 
 // A second name for the old file, to put it back with one rename if the new one cannot be
 // made durable. A name left by a stop in the middle of an earlier write is replaced.
+// Only a regular file is kept: whatever else holds the name is replaced by the rename, never
+// written through, and there is nothing of it to put back.
 [[nodiscard]] int keep_previous(file_system& fs, const std::string& target,
                                 const std::string& backup) {
+    const auto info = fs.stat(target);
+    if (!info) return info.failure().kind == io_error_kind::not_found ? -ENOENT : -EIO;
+    if (info->kind != file_kind::regular) return -ENOENT;
     int r = fs.link(target, backup);
-    if (r == -EEXIST && fs.remove(backup) == 0) r = fs.link(target, backup);
+    if (r == -EEXIST && remove_own(fs, backup) == 0) r = fs.link(target, backup);
     return r;
 }
 
@@ -100,14 +121,14 @@ bool replace_file(file_system& fs, const std::string& dir, std::string_view name
     if (kept != 0 && kept != -ENOENT) return false;
     const bool had_previous = kept == 0;
     const auto drop_backup = [&] {
-        if (had_previous) (void)fs.remove(backup);
+        if (had_previous) (void)remove_own(fs, backup);
     };
     if (!write_temp(fs, temp, content)) {
         drop_backup();
         return false;
     }
     if (fs.rename(temp, target) != 0) {
-        (void)fs.remove(temp);
+        (void)remove_own(fs, temp);
         drop_backup();
         return false;
     }
@@ -119,7 +140,7 @@ bool replace_file(file_system& fs, const std::string& dir, std::string_view name
     if (had_previous)
         (void)fs.rename(backup, target);
     else
-        (void)fs.remove(target);
+        (void)remove_own(fs, target);
     return false;
 }
 
@@ -130,7 +151,7 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
     const std::string temp = join(dir, temp_name);
     if (!write_temp(fs, temp, content)) return create_result::failed;
     const int linked = fs.link(temp, join(dir, name));
-    (void)fs.remove(temp);
+    (void)remove_own(fs, temp);
     if (linked == -EEXIST) return create_result::exists;
     if (linked != 0) return create_result::failed;
     return sync_dir(fs, dir) ? create_result::created : create_result::failed;
@@ -147,10 +168,23 @@ int make_directory(file_system& fs, const std::string& path) {
 }
 
 io_result<bool> cfileexists(file_system& fs, const std::string& filename) {
-    unique_file f(fs, fs.open(filename, O_RDONLY, 0));
+    unique_file f(fs, fs.open(filename, O_RDONLY | O_NONBLOCK, 0));
     if (f.valid()) return true;
     if (f.get() == -ENOENT) return false;
     return io_error(-f.get());
+}
+
+int not_regular_error(file_kind kind) {
+    switch (kind) {
+        case file_kind::symlink:
+            return ELOOP;
+        case file_kind::directory:
+            return EISDIR;
+        case file_kind::regular:
+        case file_kind::other:
+            break;
+    }
+    return ENXIO;
 }
 
 }  // namespace railway

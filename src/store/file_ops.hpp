@@ -14,16 +14,20 @@ namespace railway {
 // Larger files are not ours and are treated as unreadable.
 inline constexpr std::size_t max_file_size = 64u << 20;
 
+// Every file the desk writes is its owner's alone, whatever the umask.
+inline constexpr unsigned private_file_mode = 0600;
+
 // The whole file; not_found only when the name is not there, io_error (with the errno) when it
-// is there and cannot be read, EFBIG past max_file_size.
+// is there and cannot be read, EFBIG past max_file_size. Anything but a regular file is not
+// read at all: a link is ELOOP, a directory EISDIR, a FIFO, socket or device ENXIO.
 [[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
 // The same into a buffer the caller keeps, so that reading many files allocates once; the
 // size read, the buffer holding exactly the file.
 [[nodiscard]] io_result<std::size_t> read_file_into(file_system& fs, const std::string& path,
                                                     std::string& into);
 
-// Writes dir/temp.txt, makes it durable, renames it over dir/name in one step and makes the
-// rename durable. False when any step failed; the old content is then what dir/name holds.
+// Writes dir/temp.txt (0600), makes it durable, renames it over dir/name in one step and makes
+// the rename durable. False when any step failed; the old content is then what dir/name holds.
 [[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
                                 std::string_view content);
 
@@ -37,5 +41,8 @@ inline constexpr std::size_t max_file_size = 64u << 20;
 
 // Does the file open for reading? An error other than its absence is no answer.
 [[nodiscard]] io_result<bool> cfileexists(file_system& fs, const std::string& filename);
+
+// The errno read_file gives for a name that holds something other than a regular file.
+[[nodiscard]] int not_regular_error(file_kind kind);
 
 }  // namespace railway

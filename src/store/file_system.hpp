@@ -8,9 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "store/beneath_path.hpp"
 #include "store/io_result.hpp"
 
 namespace railway {
+
+enum class file_kind { regular, directory, symlink, other };
+
+struct file_info {
+    file_kind kind = file_kind::other;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    // The permission bits.
+    unsigned mode = 0;
+};
 
 class file_system {
   public:
@@ -30,9 +41,25 @@ class file_system {
     [[nodiscard]] virtual io_result<std::vector<std::string>> list(const std::string& dir) = 0;
     // An exclusive advisory lock on an open file, not waiting; released when the file closes.
     [[nodiscard]] virtual int lock(int fd) = 0;
+
+    // Opens the directory that root names (a link there is followed: where the data lives is
+    // the operator's choice). Until the descriptor is closed, every path below root is
+    // resolved beneath that directory and no link below it is followed: a link in place of a
+    // file fails to open with -ELOOP (-ENOTDIR where a directory is wanted, as on the way to
+    // a file), and rename, link, remove and mkdir act on the link itself. Gives the
+    // descriptor.
+    [[nodiscard]] virtual int open_root(const std::string& root) = 0;
+    // What the name is, without opening it. A link below a held root is reported as a link;
+    // the root itself is looked up by its path, which tells whether the path still names the
+    // directory that is held.
+    [[nodiscard]] virtual io_result<file_info> stat(const std::string& path) = 0;
+    [[nodiscard]] virtual io_result<file_info> fstat(int fd) = 0;
+    [[nodiscard]] virtual int fchmod(int fd, unsigned mode) = 0;
 };
 
 // Not final: a test may change one call of the real file system and keep the rest.
+// Every open is non-blocking, so a FIFO or a device in place of a file opens at once (and
+// the reader's fstat refuses it); directories are made 0700 whatever the umask.
 class posix_file_system : public file_system {
   public:
     int open(const std::string& path, int flags, int mode) override;
@@ -46,6 +73,13 @@ class posix_file_system : public file_system {
     int mkdir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
+    int open_root(const std::string& root) override;
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override;
+
+  private:
+    std::vector<held_root> roots_;
 };
 
 // An open descriptor of a file_system, closed when it goes out of scope.

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "store/file_system.hpp"
@@ -13,19 +13,61 @@
 namespace railway {
 
 namespace {
+
+constexpr unsigned private_dir_mode = 0700;
+
 int result(int r) {
     return r < 0 ? -errno : r;
 }
 long result(long r) {
     return r < 0 ? -errno : r;
 }
+
+template <typename Call>
+int retried(Call call) {
+    int r;
+    do r = call();
+    while (r < 0 && errno == EINTR);
+    return result(r);
+}
+
+// The flags every open adds: never blocking on a FIFO or a device, never taking a terminal,
+// never following a link where none may be followed.
+int open_flags(int flags, const beneath_path& at) {
+    flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (at.confined()) flags |= O_NOFOLLOW;
+    return flags;
+}
+
+file_info info_of(const struct stat& st) {
+    file_info info;
+    if (S_ISREG(st.st_mode))
+        info.kind = file_kind::regular;
+    else if (S_ISDIR(st.st_mode))
+        info.kind = file_kind::directory;
+    else if (S_ISLNK(st.st_mode))
+        info.kind = file_kind::symlink;
+    info.device = st.st_dev;
+    info.inode = st.st_ino;
+    info.mode = st.st_mode & 07777;
+    return info;
+}
+
+// The umask may have taken the owner's own bits; what the desk makes is 0700 exactly.
+void set_private_mode(const beneath_path& at) {
+    const int fd =
+        ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    (void)::fchmod(fd, private_dir_mode);
+    ::close(fd);
+}
+
 }  // namespace
 
 int posix_file_system::open(const std::string& path, int flags, int mode) {
-    int fd;
-    do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return result(fd);
+    const beneath_path at(roots_, path);
+    if (at.error() != 0) return at.error();
+    return retried([&] { return ::openat(at.dir(), at.name(), open_flags(flags, at), mode); });
 }
 
 long posix_file_system::read(int fd, std::span<char> into) {
@@ -45,28 +87,51 @@ long posix_file_system::write(int fd, std::span<const char> bytes) {
 int posix_file_system::fsync(int fd) {
     return result(::fsync(fd));
 }
+
 int posix_file_system::close(int fd) {
+    std::erase_if(roots_, [fd](const held_root& r) { return r.fd == fd; });
     return result(::close(fd));
 }
 
 int posix_file_system::rename(const std::string& from, const std::string& to) {
-    return result(std::rename(from.c_str(), to.c_str()));
+    const beneath_path a(roots_, from);
+    const beneath_path b(roots_, to);
+    if (a.error() != 0) return a.error();
+    if (b.error() != 0) return b.error();
+    return result(::renameat(a.dir(), a.name(), b.dir(), b.name()));
 }
 
 int posix_file_system::link(const std::string& from, const std::string& to) {
-    return result(::link(from.c_str(), to.c_str()));
+    const beneath_path a(roots_, from);
+    const beneath_path b(roots_, to);
+    if (a.error() != 0) return a.error();
+    if (b.error() != 0) return b.error();
+    return result(::linkat(a.dir(), a.name(), b.dir(), b.name(), 0));
 }
 
 int posix_file_system::remove(const std::string& path) {
-    return result(::unlink(path.c_str()));
+    const beneath_path at(roots_, path);
+    if (at.error() != 0) return at.error();
+    return result(::unlinkat(at.dir(), at.name(), 0));
 }
+
 int posix_file_system::mkdir(const std::string& path) {
-    return result(::mkdir(path.c_str(), 0777));
+    const beneath_path at(roots_, path);
+    if (at.error() != 0) return at.error();
+    if (::mkdirat(at.dir(), at.name(), private_dir_mode) != 0) return -errno;
+    set_private_mode(at);
+    return 0;
 }
 
 io_result<std::vector<std::string>> posix_file_system::list(const std::string& dir) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-    if (!d) return failure_of(-errno);
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return failure_of(fd);
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), ::closedir);
+    if (!d) {
+        const int error = errno;
+        ::close(fd);
+        return io_error(error);
+    }
     std::vector<std::string> names;
     // readdir gives nullptr at the end and on an error alike; only errno tells them apart.
     for (;;) {
@@ -82,6 +147,34 @@ io_result<std::vector<std::string>> posix_file_system::list(const std::string& d
 
 int posix_file_system::lock(int fd) {
     return result(::flock(fd, LOCK_EX | LOCK_NB));
+}
+
+int posix_file_system::open_root(const std::string& root) {
+    const int fd = retried(
+        [&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd >= 0) roots_.push_back({root, fd});
+    return fd;
+}
+
+io_result<file_info> posix_file_system::stat(const std::string& path) {
+    const beneath_path at(roots_, path);
+    if (at.error() != 0) return failure_of(at.error());
+    struct stat st;
+    const int r =
+        at.is_root() ? ::stat(path.c_str(), &st)
+                     : ::fstatat(at.dir(), at.name(), &st, at.confined() ? AT_SYMLINK_NOFOLLOW : 0);
+    if (r != 0) return failure_of(-errno);
+    return info_of(st);
+}
+
+io_result<file_info> posix_file_system::fstat(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return io_error(errno);
+    return info_of(st);
+}
+
+int posix_file_system::fchmod(int fd, unsigned mode) {
+    return result(::fchmod(fd, static_cast<mode_t>(mode)));
 }
 
 int unique_file::reset() {

@@ -3,6 +3,7 @@
 // waiting lists and the PNR counter. Screens reach that state only through these operations
 // and never see a file, a file format or a connection. The text files under the data
 // directory are one store behind it; a database shared by several desks is another.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,10 @@ class reservation_store {
 
     // What Exit writes; false when it could not all be written.
     [[nodiscard]] virtual bool save_at_exit() = 0;
+
+    // Once the store can take no more writes safely (the text files' directory was moved away
+    // while the desk ran), the one line that says so; the desk then ends.
+    [[nodiscard]] virtual std::optional<std::string> ended_by() const { return std::nullopt; }
 
     // Every way in which the stored state breaks the rules, one line each; empty when all
     // holds. Reads and changes nothing it does not have to.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "store/data_dir_start.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
 #include "store/invariants.hpp"
@@ -36,15 +37,28 @@ io_result<account> text_store::read_account(std::string_view user) {
     return parse_account(*text);
 }
 
+bool text_store::may_write() {
+    if (!lost_ && !(lock_ && lock_->still_names_locked_dir())) lost_ = true;
+    return !lost_;
+}
+
+std::optional<std::string> text_store::ended_by() const {
+    if (!lost_) return std::nullopt;
+    return lost_directory_line(root_);
+}
+
 bool text_store::write_account(std::string_view user, const account& a) {
+    if (!may_write()) return false;
     return replace_file(fs_, root_, std::string(user) + ".txt", format_account(a));
 }
 
 bool text_store::save_pnr() {
+    if (!may_write()) return false;
     return replace_file(fs_, trains_dir_, pnr_file, format_pnr(cPNR_));
 }
 
 bool text_store::save_train(train_id t) {
+    if (!may_write()) return false;
     return replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
                         format_train_state(state_of(t)));
 }
@@ -64,6 +78,7 @@ io_result<bool> text_store::account_exists(std::string_view user) {
 }
 
 create_result text_store::create_account(std::string_view user, std::string_view verifier) {
+    if (!may_write()) return create_result::failed;
     return create_exclusive(fs_, root_, std::string(user) + ".txt", verifier);
 }
 

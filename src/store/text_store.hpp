@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/data_dir_lock.hpp"
 #include "store/file_system.hpp"
 #include "store/ledger.hpp"
 #include "store/reservation_store.hpp"
@@ -35,6 +36,7 @@ class text_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] std::optional<std::string> ended_by() const override;
 
   private:
     enum class promotion { promoted, nobody_waiting, failed };
@@ -46,7 +48,9 @@ class text_store final : public reservation_store {
     [[nodiscard]] bool save_train(train_id t);
     [[nodiscard]] bool save_all();
 
-    [[nodiscard]] bool take_lock();
+    // Once the path names another directory than the locked one, another desk may be using
+    // it: nothing more is written, even if the path comes back.
+    [[nodiscard]] bool may_write();
     [[nodiscard]] bool write_fresh();
     void load(std::vector<std::string>& notes);
     void reconcile(const ledger& l, std::vector<std::string>& notes);
@@ -63,7 +67,8 @@ class text_store final : public reservation_store {
     file_system& fs_;
     std::string root_;
     std::string trains_dir_;
-    std::optional<unique_file> lock_;
+    std::optional<data_dir_lock> lock_;
+    bool lost_ = false;
 
     std::array<train_state, train_count> trains_{};
     long long cPNR_ = first_pnr;

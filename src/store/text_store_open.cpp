@@ -5,14 +5,13 @@
 
 #include <algorithm>
 
+#include "store/data_dir_start.hpp"
 #include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 
 namespace railway {
 
 namespace {
-
-constexpr std::string_view lock_file = "desk.lock";
 
 std::string train_label(int index) {
     return "train " + std::to_string(trains[index].train_no) + " (" + train_file_name(index) + ")";
@@ -35,26 +34,18 @@ long long needed_counter(const ledger& l) {
 
 }  // namespace
 
-bool text_store::take_lock() {
-    const std::string path = root_ + '/' + std::string(lock_file);
-    int fd = fs_.open(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) fd = fs_.open(path, O_RDONLY, 0);
-    // Without a lock file (a read-only directory) there is nothing to lock; the desk goes on.
-    if (fd < 0) return true;
-    unique_file f(fs_, fd);
-    if (fs_.lock(f.get()) != 0) return false;
-    lock_.emplace(std::move(f));
-    return true;
-}
-
 open_report text_store::open() {
     open_report report;
-    const bool created = make_directory(fs_, root_) == 0;
-    if (!take_lock()) {
-        report.outcome = open_outcome::locked_by_other;
+    data_dir_start start = start_data_dir(fs_, root_, trains_dir_);
+    report.notes = std::move(start.notes);
+    if (!start.lock) {
+        report.outcome =
+            start.locked_by_other ? open_outcome::locked_by_other : open_outcome::refused;
+        report.refusal = std::move(start.refusal);
         return report;
     }
-    if (created) {
+    lock_.emplace(std::move(*start.lock));
+    if (start.created) {
         report.outcome = open_outcome::first_run;
         if (make_directory(fs_, trains_dir_) != 0 || !write_fresh())
             report.notes.push_back("The new data files could not all be written.");

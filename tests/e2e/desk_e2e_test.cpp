@@ -160,6 +160,9 @@ TEST(waiting_list, a_cancelled_seat_goes_to_the_passenger_waiting_for_it) {
         write_text(data / "trains/t0.txt", "59 0 0 0 0\n");
         for (int i = 1; i < 12; ++i)
             write_text(data / "trains" / ("t" + std::to_string(i) + ".txt"), "0 0 0 0 0\n");
+        // As the desk makes them, so that the start has nothing to narrow or say.
+        fs::permissions(data, fs::perms::owner_all);
+        fs::permissions(data / "trains", fs::perms::owner_all);
     }
     pty_session s(desk.path, dir.str());
     auto book_first_ac_on_12674 = [&] {
@@ -257,6 +260,8 @@ TEST(unreadable_account, the_start_says_which_and_changes_nothing) {
     temp_dir dir;
     const fs::path data = dir.path() / "railway dbs";
     fs::create_directories(data / "trains");
+    fs::permissions(data, fs::perms::owner_all);
+    fs::permissions(data / "trains", fs::perms::owner_all);
     // carol3 holds every 1st NON AC seat of 12684 (t5), and dora44 waits for one.
     std::string carol = "$token";
     for (int seat = 1; seat <= 60; ++seat)
@@ -279,9 +284,7 @@ TEST(unreadable_account, the_start_says_which_and_changes_nothing) {
         << s.transcript();
     EXPECT_EQ(s.transcript().find("WELCOME"), std::string::npos);
     fs::permissions(data / "carol3.txt", fs::perms::owner_read | fs::perms::owner_write);
-    auto after = snapshot(data);
-    after.erase((data / "desk.lock").string());
-    EXPECT_EQ(after, before) << "nothing repaired, nothing given out";
+    EXPECT_EQ(snapshot(data), before) << "nothing repaired, nothing given out";
 }
 
 }  // namespace

@@ -66,6 +66,24 @@ TEST(pg_options, a_server_that_is_not_there_is_one_line_and_status_1) {
     EXPECT_FALSE(fs::exists(work.path() / "railway dbs"));
 }
 
+TEST(pg_options, a_move_without_a_database_or_both_ways_at_once_is_a_usage_error) {
+    const temp_dir work;
+    const std::pair<std::vector<std::string>, const char*> table[] = {
+        {{RAILWAY_DESK, "--import", "railway dbs"},
+         "--import and --export need --database CONNINFO or RAILWAY_DATABASE"},
+        {{RAILWAY_DESK, "--database", "dbname=x", "--import", "a", "--export", "b"},
+         "--import and --export cannot be used together"},
+    };
+    for (const auto& [argv, says] : table) {
+        pty_session s(argv, work.str());
+        EXPECT_EQ(s.wait_exit(20s), 2) << says;
+        EXPECT_NE(s.transcript().find(std::string("railway-desk: ") + says), std::string::npos)
+            << s.transcript();
+        EXPECT_NE(s.transcript().find("Usage: railway-desk [OPTION]..."), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
 TEST(pg_options, railway_database_stands_in_for_the_option) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;

@@ -233,5 +233,33 @@ TEST(mem_file_system, a_stop_strikes_after_the_chosen_mutating_call) {
     EXPECT_EQ(fs.dump("/"), (files{{"f.txt", "abc"}}));
 }
 
+TEST(mem_file_system, tells_kinds_modes_and_inodes_as_the_real_one_does) {
+    mem_file_system fs;
+    fs.put_file("/d/a.txt", "a");
+    const int root = fs.open_root("/d");
+    ASSERT_GE(root, 0);
+    const auto dir = fs.fstat(root);
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(dir->kind, file_kind::directory);
+    const int made = fs.open("/d/b.txt", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(made, 0);
+    EXPECT_EQ(fs.fstat(made)->mode, 0600u);
+    EXPECT_EQ(fs.fchmod(made, 0640), 0);
+    EXPECT_EQ(fs.stat("/d/b.txt")->mode, 0640u);
+    EXPECT_EQ(fs.close(made), 0);
+    ASSERT_EQ(fs.link("/d/b.txt", "/d/c.txt"), 0);
+    EXPECT_EQ(fs.stat("/d/b.txt")->inode, fs.stat("/d/c.txt")->inode) << "links share a file";
+    EXPECT_NE(fs.stat("/d/a.txt")->inode, fs.stat("/d/b.txt")->inode);
+    EXPECT_EQ(fs.stat("/d/a.txt")->kind, file_kind::regular);
+    EXPECT_EQ(fs.stat("/d/gone.txt").failure().kind, io_error_kind::not_found);
+    // A directory moved away leaves its path to whatever is made there next.
+    ASSERT_EQ(fs.rename("/d", "/moved"), 0);
+    ASSERT_EQ(fs.mkdir("/d"), 0);
+    EXPECT_NE(fs.stat("/d")->inode, dir->inode);
+    EXPECT_EQ(fs.stat("/moved")->inode, dir->inode);
+    EXPECT_EQ(fs.stat("/d")->mode, 0700u);
+    EXPECT_EQ(fs.close(root), 0);
+}
+
 }  // namespace
 }  // namespace railway::testing

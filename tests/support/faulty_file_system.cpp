@@ -68,5 +68,21 @@ int faulty_file_system::lock(int fd) {
     if (const int e = fault(fs_call::lock)) return -e;
     return real_.lock(fd);
 }
+int faulty_file_system::open_root(const std::string& root) {
+    if (const int e = fault(fs_call::open_root)) return -e;
+    return real_.open_root(root);
+}
+io_result<file_info> faulty_file_system::stat(const std::string& path) {
+    if (const int e = fault(fs_call::stat)) return io_error(e);
+    return real_.stat(path);
+}
+io_result<file_info> faulty_file_system::fstat(int fd) {
+    if (const int e = fault(fs_call::fstat)) return io_error(e);
+    return real_.fstat(fd);
+}
+int faulty_file_system::fchmod(int fd, unsigned mode) {
+    if (const int e = fault(fs_call::fchmod)) return -e;
+    return real_.fchmod(fd, mode);
+}
 
 }  // namespace railway::testing

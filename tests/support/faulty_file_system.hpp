@@ -8,8 +8,24 @@
 
 namespace railway::testing {
 
-enum class fs_call { open, read, write, fsync, close, rename, link, remove, mkdir, list, lock };
-inline constexpr std::size_t fs_call_kinds = 11;
+enum class fs_call {
+    open,
+    read,
+    write,
+    fsync,
+    close,
+    rename,
+    link,
+    remove,
+    mkdir,
+    list,
+    lock,
+    open_root,
+    stat,
+    fstat,
+    fchmod
+};
+inline constexpr std::size_t fs_call_kinds = 15;
 
 class faulty_file_system final : public file_system {
   public:
@@ -31,6 +47,10 @@ class faulty_file_system final : public file_system {
     int mkdir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
+    int open_root(const std::string& root) override;
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override;
 
   private:
     // The error to give instead of making the call, or 0 to make it.

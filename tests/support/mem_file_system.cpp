@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace railway::testing {
 
 // One inode. Hard links share it, so its durable content belongs to it, not to a name.
 struct mem_node {
-    explicit mem_node(bool dir) : is_dir(dir) {}
+    mem_node(bool dir, unsigned m) : is_dir(dir), mode(m) {}
 
     bool is_dir;
+    // Kept as given: there is no umask here.
+    unsigned mode;
     std::string data;
     std::string durable_data;
     std::map<std::string, std::shared_ptr<mem_node>> entries;
@@ -84,7 +87,7 @@ bool readable(int flags) {
 
 }  // namespace
 
-mem_file_system::mem_file_system() : root_(std::make_shared<mem_node>(true)) {}
+mem_file_system::mem_file_system() : root_(std::make_shared<mem_node>(true, 0755)) {}
 mem_file_system::~mem_file_system() = default;
 
 mem_file_system::place mem_file_system::locate(std::string_view path) const {
@@ -140,13 +143,13 @@ void mem_file_system::power_loss() {
     end_process();
 }
 
-int mem_file_system::open(const std::string& path, int flags, int /*mode*/) {
+int mem_file_system::open(const std::string& path, int flags, int mode) {
     if (stopped_) return -EIO;
-    const int fd = open_now(path, flags);
+    const int fd = open_now(path, flags, static_cast<unsigned>(mode));
     return (flags & (O_CREAT | O_TRUNC)) != 0 ? done(fd) : fd;
 }
 
-int mem_file_system::open_now(const std::string& path, int flags) {
+int mem_file_system::open_now(const std::string& path, int flags, unsigned mode) {
     const place at = locate(path);
     if (at.error != 0) return at.error;
     node_ptr n = at.target;
@@ -157,7 +160,7 @@ int mem_file_system::open_now(const std::string& path, int flags) {
     } else {
         if (!(flags & O_CREAT)) return -ENOENT;
         if (flags & O_DIRECTORY) return -EINVAL;
-        n = std::make_shared<mem_node>(false);
+        n = std::make_shared<mem_node>(false, mode);
         at.parent->entries[at.name] = n;
     }
     if ((flags & O_TRUNC) && writable(flags)) n->data.clear();
@@ -280,7 +283,7 @@ int mem_file_system::mkdir_now(const std::string& path) {
     const place at = locate(path);
     if (at.error != 0) return at.error;
     if (at.target) return -EEXIST;
-    at.parent->entries[at.name] = std::make_shared<mem_node>(true);
+    at.parent->entries[at.name] = std::make_shared<mem_node>(true, 0700);
     return 0;
 }
 
@@ -298,6 +301,42 @@ io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir
 int mem_file_system::lock(int fd) {
     if (stopped_) return -EIO;
     return find(fd) ? 0 : -EBADF;
+}
+
+// No links here: the root is opened as any directory is.
+int mem_file_system::open_root(const std::string& root) {
+    return open(root, O_RDONLY | O_DIRECTORY, 0);
+}
+
+namespace {
+file_info info_of(const mem_node& n) {
+    // The node's address is its inode number: one per file, shared by its links.
+    return {n.is_dir ? file_kind::directory : file_kind::regular, 1,
+            reinterpret_cast<std::uintptr_t>(&n), n.mode};
+}
+}  // namespace
+
+io_result<file_info> mem_file_system::stat(const std::string& path) {
+    if (stopped_) return io_error(EIO);
+    const place at = locate(path);
+    if (at.error != 0) return failure_of(at.error);
+    if (!at.target) return not_found();
+    return info_of(*at.target);
+}
+
+io_result<file_info> mem_file_system::fstat(int fd) {
+    if (stopped_) return io_error(EIO);
+    const descriptor* d = find(fd);
+    if (!d) return io_error(EBADF);
+    return info_of(*d->file);
+}
+
+int mem_file_system::fchmod(int fd, unsigned mode) {
+    if (stopped_) return -EIO;
+    descriptor* d = find(fd);
+    if (!d) return -EBADF;
+    d->file->mode = mode & 07777;
+    return 0;
 }
 
 std::unique_ptr<mem_file_system> mem_file_system::clone() const {
@@ -320,11 +359,11 @@ void mem_file_system::put_file(std::string_view path, std::string_view content) 
     node_ptr dir = root_;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         node_ptr& next = dir->entries[parts[i]];
-        if (!next || !next->is_dir) next = std::make_shared<mem_node>(true);
+        if (!next || !next->is_dir) next = std::make_shared<mem_node>(true, 0700);
         dir->durable_entries[parts[i]] = next;
         dir = next;
     }
-    auto file = std::make_shared<mem_node>(false);
+    auto file = std::make_shared<mem_node>(false, 0600);
     file->data = file->durable_data = std::string(content);
     dir->entries[parts.back()] = file;
     dir->durable_entries[parts.back()] = file;

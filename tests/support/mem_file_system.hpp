@@ -39,6 +39,10 @@ class mem_file_system final : public file_system {
     int mkdir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd) override;
+    int open_root(const std::string& root) override;
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override;
 
     // The mutating calls are write, fsync, rename, link, remove, mkdir and an open with
     // O_CREAT or O_TRUNC, whether they succeed or not. The n-th of them from now does its
@@ -84,7 +88,7 @@ class mem_file_system final : public file_system {
     template <typename result>
     result done(result r);
 
-    int open_now(const std::string& path, int flags);
+    int open_now(const std::string& path, int flags, unsigned mode);
     long write_now(int fd, std::span<const char> bytes);
     int fsync_now(int fd);
     int rename_now(const std::string& from, const std::string& to);

@@ -1,0 +1,53 @@
+#pragma once
+// The command line: a table of long options, each with the handling of its value, and a
+// parser over any such table. Nothing here prints or exits.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver.hpp"
+
+namespace railway {
+
+// What the command line asks for. A new option is one row in desk_option_rows() that records
+// itself here (or in the desk's options) and, when it asks for something other than running
+// the desk, the handling of that in main.
+struct command_line {
+    bool show_help = false;
+    bool show_version = false;
+    desk_options desk;
+    // A connection string of the database to run on, in place of the text files.
+    std::optional<std::string> database;
+    // A data directory to copy into the database, or to write the database out as.
+    std::optional<std::string> import_dir;
+    std::optional<std::string> export_dir;
+};
+
+struct option_row {
+    std::string_view name;        // without the leading "--"
+    std::string_view value_name;  // as shown in the help; empty when the option takes none
+    std::string_view help;        // its one line in the help
+    // Records the option (and its value) in the command line; false when the value is
+    // unusable.
+    bool (*apply)(command_line& line, std::string_view value);
+};
+
+struct parse_result {
+    command_line line;
+    std::string error;  // one line, without the program's name; empty when all was understood
+};
+
+// The options of both programs.
+[[nodiscard]] std::span<const option_row> desk_option_rows();
+
+// Reads the arguments after the program's name: "--name", "--name VALUE" and "--name=VALUE";
+// "--" ends the options. The first argument that cannot be used ends the parse with its
+// error.
+[[nodiscard]] parse_result parse_command_line(std::span<const std::string_view> args,
+                                              std::span<const option_row> rows);
+
+// One line per option, "  --name VALUE  help", the help texts in one column.
+[[nodiscard]] std::string option_lines(std::span<const option_row> rows);
+
+}  // namespace railway

@@ -1,0 +1,76 @@
+#include "store/data_dir_start.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "store/file_ops.hpp"
+
+namespace railway {
+
+namespace {
+
+constexpr unsigned others_bits = 077;
+
+std::string quoted(const std::string& path) {
+    return '"' + path + '"';
+}
+
+std::string cannot_use(const std::string& path, int error) {
+    return "Cannot use " + quoted(path) + ": " + std::strerror(error) + ".";
+}
+
+// Group and others lose every right; the owner keeps what the owner had, so a directory the
+// operator made read-only stays so. Said in a note unless the desk made the directory now.
+void make_private(file_system& fs, int dir, const file_info& info, const std::string& path,
+                  bool made_now, std::vector<std::string>& notes) {
+    if ((info.mode & others_bits) == 0) return;
+    const bool narrowed = fs.fchmod(dir, info.mode & 0700) == 0;
+    if (made_now && narrowed) return;
+    notes.push_back((narrowed ? "Narrowed" : "Could not narrow") +
+                    std::string(" the permissions of ") + quoted(path) + " to the owner only.");
+}
+
+// A trains directory that is there must be a directory, not a link to one elsewhere; one
+// that is not there is made by the start that follows.
+bool check_trains(file_system& fs, const std::string& trains_dir, data_dir_start& start) {
+    unique_file dir(fs, fs.open(trains_dir, O_RDONLY | O_DIRECTORY, 0));
+    if (dir.get() == -ENOENT) return true;
+    const auto info = dir.valid() ? fs.fstat(dir.get()) : failure_of(dir.get());
+    if (!info) {
+        start.refusal = cannot_use(trains_dir, info.failure().error);
+        return false;
+    }
+    make_private(fs, dir.get(), *info, trains_dir, false, start.notes);
+    return true;
+}
+
+}  // namespace
+
+data_dir_start start_data_dir(file_system& fs, const std::string& root,
+                              const std::string& trains_dir) {
+    data_dir_start start;
+    const int made = make_directory(fs, root);
+    start.created = made == 0;
+    auto lock = data_dir_lock::take(fs, root);
+    if (!lock) {
+        const int error = lock.failure().kind == io_error_kind::not_found && made != -EEXIST
+                              ? -made
+                              : lock.failure().error;
+        start.locked_by_other = error == EWOULDBLOCK;
+        if (!start.locked_by_other) start.refusal = cannot_use(root, error != 0 ? error : ENOENT);
+        return start;
+    }
+    make_private(fs, lock->descriptor(), lock->taken(), root, start.created, start.notes);
+    if (!start.created && !check_trains(fs, trains_dir, start)) return start;
+    start.lock.emplace(std::move(*lock));
+    return start;
+}
+
+std::string lost_directory_line(const std::string& root) {
+    return "The data directory " + quoted(root) +
+           " was moved or removed while the desk ran; nothing more was written.";
+}
+
+}  // namespace railway

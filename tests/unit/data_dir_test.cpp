@@ -1,0 +1,308 @@
+// The data directory against a careless operator and another local user: the lock is the
+// directory's own, a start never blocks or follows a link, what is not a regular file is
+// rebuilt or refused, and everything is private to the owner.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "store/data_dir_start.hpp"
+#include "store/file_ops.hpp"
+#include "store/ledger.hpp"
+#include "store/text_store.hpp"
+#include "support/bounded_run.hpp"
+#include "support/desk_fixture.hpp"
+#include "support/hostile_names.hpp"
+
+namespace railway::testing {
+namespace {
+
+booking_request first_ac(std::string_view user) {
+    return {user, station_id{2}, station_id{9}, train_id{0}, compartment::ac1};
+}
+
+namespace fs = std::filesystem;
+
+// Every name under dir with its content (regular files) or its kind, links not followed.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const auto type = fs::symlink_status(e.path()).type();
+        names[e.path().lexically_relative(dir).string()] =
+            type == fs::file_type::regular ? read_text(e.path())
+                                           : "<kind " + std::to_string(int(type)) + ">";
+    }
+    return names;
+}
+
+class data_dir_test : public desk_fixture {
+  protected:
+    data_dir_test() { write_text(outside(), "theirs"); }
+
+    [[nodiscard]] fs::path outside() const { return dir.path() / "outside.txt"; }
+    [[nodiscard]] fs::path data_path() const { return data_dir(); }
+    void close_store() {
+        d.reset();
+        store.reset();
+    }
+    void expect_outside_untouched(const std::string& context) const {
+        EXPECT_EQ(read_text(outside()), "theirs") << context;
+        EXPECT_FALSE(fs::exists(dir.path() / "outside.txt.not-there")) << context;
+    }
+    // A start in a child process, so that one that blocks ends the test rather than hangs
+    // it. 0 when it started as a later run with exactly these notes.
+    [[nodiscard]] std::optional<int> start_with_notes(const std::vector<std::string>& notes) {
+        close_store();
+        return run_bounded([&] {
+            const open_report r = restart();
+            if (r.outcome != open_outcome::later_run) return 1;
+            return r.notes == notes ? 0 : 2;
+        });
+    }
+};
+
+std::string train_note(int index, bool written) {
+    const std::string label =
+        "train " + std::to_string(trains[index].train_no) + " (t" + std::to_string(index) + ".txt)";
+    return written ? "Repaired " + label + " from the account files."
+                   : "Could not write the repaired " + label + ".";
+}
+
+TEST_F(data_dir_test, a_first_start_makes_no_lock_file) {
+    EXPECT_EQ(opened.outcome, open_outcome::first_run);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_path() / "desk.lock")));
+}
+
+TEST_F(data_dir_test, a_linked_trains_directory_refuses_the_start_and_is_never_entered) {
+    close_store();
+    fs::remove_all(data_path() / "trains");
+    fs::create_directory(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", data_path() / "trains");
+    const open_report r = restart();
+    EXPECT_EQ(r.outcome, open_outcome::refused);
+    const std::string expected = "Cannot use \"" + data_dir() + "/trains\": ";
+    EXPECT_TRUE(r.refusal.starts_with(expected)) << r.refusal;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+    EXPECT_FALSE(store->save_at_exit()) << "a refused start wrote";
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+TEST_F(data_dir_test, a_train_file_or_counter_that_is_not_a_regular_file_is_rebuilt) {
+    struct target {
+        const char* file;
+        std::string content;
+        std::string note;
+    };
+    const target targets[] = {
+        {"t3.txt", "0 0 0 0 0\n", train_note(3, true)},
+        {"PNRdata.txt", "1000000000", "Repaired the PNR counter from the account files."},
+    };
+    for (const target& t : targets) {
+        for (const hostile_name& h : hostile_names()) {
+            const std::string context = std::string(t.file) + " as " + h.label;
+            const fs::path name = data_path() / "trains" / t.file;
+            close_store();
+            fs::remove_all(name);
+            ASSERT_TRUE(make_hostile(h.kind, name, outside())) << context;
+            const bool directory = h.kind == hostile_kind::directory;
+            const std::string note = directory && t.file[0] == 't' ? train_note(3, false)
+                                     : directory ? "Could not write the repaired PNR counter."
+                                                 : t.note;
+            const auto started = start_with_notes({note});
+            ASSERT_TRUE(started) << context << ": the start blocked";
+            EXPECT_EQ(*started, 0) << context;
+            if (directory) {
+                EXPECT_TRUE(fs::is_directory(fs::symlink_status(name))) << context;
+                fs::remove_all(name);
+                write_text(name, t.content);
+            } else {
+                EXPECT_TRUE(holds_regular_file(name)) << context;
+                EXPECT_EQ(read_text(name), t.content) << context;
+            }
+            expect_outside_untouched(context);
+        }
+    }
+}
+
+TEST_F(data_dir_test, an_account_that_is_not_a_regular_file_cannot_be_read_or_written_through) {
+    for (const hostile_name& h : hostile_names()) {
+        const fs::path name = data_path() / "alice12.txt";
+        close_store();
+        fs::remove_all(name);
+        ASSERT_TRUE(make_hostile(h.kind, name, outside())) << h.label;
+        const auto kind_before = fs::symlink_status(name).type();
+        const auto outcome = run_bounded([&] {
+            (void)restart();
+            const auto text = read_file(fs, data_dir() + "/alice12.txt");
+            if (text || text.failure().kind != io_error_kind::io_error) return 200;
+            if (store->create_account("alice12", "$token") != create_result::exists) return 201;
+            if (store->bookings_of("alice12")) return 202;
+            return text.failure().error;
+        });
+        ASSERT_TRUE(outcome) << h.label << ": the start blocked";
+        EXPECT_EQ(*outcome, read_error_of(h.kind)) << h.label;
+        EXPECT_EQ(fs::symlink_status(name).type(), kind_before) << h.label;
+        expect_outside_untouched(h.label);
+    }
+}
+
+TEST_F(data_dir_test, an_old_lock_file_is_left_as_it_is) {
+    close_store();
+    fs::create_symlink(dir.path() / "made-by-the-lock", data_path() / "desk.lock");
+    EXPECT_EQ(restart().outcome, open_outcome::later_run);
+    EXPECT_FALSE(fs::exists(dir.path() / "made-by-the-lock"));
+    EXPECT_TRUE(fs::is_symlink(data_path() / "desk.lock"));
+}
+
+TEST_F(data_dir_test, everything_is_private_to_the_owner_under_umask_022) {
+    close_store();
+    fs::remove_all(data_path());
+    const scoped_umask umask(022);
+    ASSERT_EQ(restart().outcome, open_outcome::first_run);
+    add_account("alice1");
+    ASSERT_EQ(store->book(first_ac("alice1")).status, op_status::done);
+    EXPECT_EQ(mode_of(data_path()), 0700u);
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(data_path())) {
+        const bool is_dir = fs::is_directory(fs::symlink_status(e.path()));
+        EXPECT_EQ(mode_of(e.path()), is_dir ? 0700u : 0600u) << e.path();
+        files += is_dir ? 0 : 1;
+    }
+    EXPECT_EQ(files, 14);
+}
+
+TEST_F(data_dir_test, an_older_desks_open_directories_are_narrowed_with_one_note_each) {
+    add_account("alice1");
+    close_store();
+    fs::permissions(data_path(), fs::perms(0755));
+    fs::permissions(data_path() / "trains", fs::perms(0755));
+    fs::permissions(data_path() / "alice1.txt", fs::perms(0644));
+    const open_report r = restart();
+    const std::vector<std::string> notes = {
+        "Narrowed the permissions of \"" + data_dir() + "\" to the owner only.",
+        "Narrowed the permissions of \"" + data_dir() + "/trains\" to the owner only."};
+    EXPECT_EQ(r.notes, notes);
+    EXPECT_EQ(mode_of(data_path()), 0700u);
+    EXPECT_EQ(mode_of(data_path() / "trains"), 0700u);
+    // Out of everyone else's reach inside the directory; private once rewritten.
+    EXPECT_EQ(mode_of(data_path() / "alice1.txt"), 0644u);
+    ASSERT_EQ(store->book(first_ac("alice1")).status, op_status::done);
+    EXPECT_EQ(mode_of(data_path() / "alice1.txt"), 0600u);
+    EXPECT_TRUE(restart().notes.empty());
+}
+
+TEST_F(data_dir_test, a_second_store_on_the_directory_is_refused_and_touches_nothing) {
+    const auto before = snapshot(dir.path());
+    text_store second(fs, data_dir());
+    const open_report r = second.open();
+    EXPECT_EQ(r.outcome, open_outcome::locked_by_other);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    // Through a link to it, too: the lock is the directory's, not the path's.
+    const std::string via_link = dir.str() + "/another name";
+    fs::create_directory_symlink(data_path(), via_link);
+    text_store third(fs, via_link);
+    EXPECT_EQ(third.open().outcome, open_outcome::locked_by_other);
+}
+
+// After the move and the copy back, the first desk may not write: a second desk may be using
+// the copy, and the same PNR and seat would be given out twice.
+TEST_F(data_dir_test, a_directory_moved_aside_and_copied_back_stops_the_desk_that_locked_it) {
+    add_account("alice1");
+    add_account("bobby22");
+    ASSERT_EQ(store->book(first_ac("alice1")).status, op_status::done);
+    const fs::path moved = dir.path() / "moved aside";
+    fs::rename(data_path(), moved);
+    fs::copy(moved, data_path(), fs::copy_options::recursive);
+    const auto moved_before = snapshot(moved);
+    const auto copy_before = snapshot(data_path());
+
+    const long long cpnr = std::stoll(read_text(data_path() / "trains/PNRdata.txt"));
+    EXPECT_EQ(store->book(first_ac("bobby22")).status, op_status::failed);
+    EXPECT_TRUE(store->ended_by().has_value());
+    EXPECT_EQ(snapshot(moved), moved_before);
+    EXPECT_EQ(snapshot(data_path()), copy_before);
+
+    text_store on_moved(fs, moved.string());
+    EXPECT_EQ(on_moved.open().outcome, open_outcome::locked_by_other);
+    {
+        text_store on_copy(fs, data_dir());
+        ASSERT_EQ(on_copy.open().outcome, open_outcome::later_run);
+        const booking_result b = on_copy.book(first_ac("bobby22"));
+        ASSERT_EQ(b.status, op_status::done);
+        EXPECT_EQ(b.p.PNR, cpnr);
+        EXPECT_EQ(on_copy.check_invariants(), std::vector<std::string>{});
+    }
+    // Nothing more, even with the directory back under its name.
+    fs::remove_all(data_path());
+    fs::rename(moved, data_path());
+    EXPECT_FALSE(store->save_at_exit());
+    EXPECT_EQ(snapshot(data_path()), moved_before);
+}
+
+TEST_F(data_dir_test, a_removed_directory_is_never_made_again_by_the_desk_that_locked_it) {
+    add_account("alice1");
+    fs::remove_all(data_path());
+    EXPECT_EQ(store->book(first_ac("alice1")).status, op_status::failed);
+    EXPECT_TRUE(store->ended_by().has_value());
+    EXPECT_EQ(store->create_account("bobby22", "$token"), create_result::failed);
+    EXPECT_FALSE(fs::exists(data_path()));
+}
+
+TEST_F(data_dir_test, no_desk_runs_without_the_lock) {
+    const std::string quoted = "\"" + data_dir() + "\": ";
+    struct without {
+        const char* name;
+        fs_call call;
+        int error;
+    };
+    const without cases[] = {
+        {"no inode for the directory", fs_call::mkdir, ENOSPC},
+        {"the directory cannot be opened", fs_call::open_root, EACCES},
+        {"the lock cannot be taken", fs_call::lock, EIO},
+    };
+    for (const without& c : cases) {
+        close_store();
+        fs::remove_all(data_path());
+        fs.arm(c.call, 1, true, c.error);
+        const open_report r = restart();
+        fs.disarm();
+        EXPECT_EQ(r.outcome, open_outcome::refused) << c.name;
+        EXPECT_EQ(r.refusal, "Cannot use " + quoted + std::strerror(c.error) + ".") << c.name;
+        EXPECT_FALSE(store->save_at_exit()) << c.name;
+        if (c.call == fs_call::mkdir) {
+            EXPECT_FALSE(fs::exists(data_path())) << c.name;
+        }
+    }
+    close_store();
+    fs::remove_all(data_path());
+    write_text(data_path(), "a file, not a directory");
+    const open_report r = restart();
+    EXPECT_EQ(r.outcome, open_outcome::refused);
+    EXPECT_EQ(r.refusal, "Cannot use " + quoted + std::strerror(ENOTDIR) + ".");
+    EXPECT_EQ(read_text(data_path()), "a file, not a directory");
+}
+
+TEST_F(data_dir_test, the_lock_holds_in_a_read_only_directory) {
+    add_account("alice1");
+    close_store();
+    const std::string mnt = dir.str() + "/ro";
+    fs::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    fs::copy(data_path(), mnt + "/railway dbs", fs::copy_options::recursive);
+    ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    {
+        text_store first(fs, mnt + "/railway dbs");
+        EXPECT_EQ(first.open().outcome, open_outcome::later_run);
+        text_store second(fs, mnt + "/railway dbs");
+        EXPECT_EQ(second.open().outcome, open_outcome::locked_by_other);
+        EXPECT_TRUE(first.bookings_of("alice1"));
+    }
+    ::umount(mnt.c_str());
+}
+
+}  // namespace
+}  // namespace railway::testing

@@ -120,7 +120,8 @@ void text_desk(double seconds) {
     const long fsyncs_one = fs.counts().fsyncs;
     if (b.status != op_status::done) fail("the counted text booking failed");
     const op_status c = store.cancel(r.user, b.p.PNR).status;
-    if (c != op_status::done) fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
+    if (c != op_status::done)
+        fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
     std::chrono::duration<double> booking_time{};
     const auto start = clock_type::now();
     const long n = book_until(store, r,

@@ -11,6 +11,7 @@
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_text_state.hpp"
 #include "store/pg/pg_transfer.hpp"
+#include "store/text_store.hpp"
 
 namespace railway::pg {
 
@@ -122,10 +123,11 @@ std::string write_trains(connection& c, staging& out) {
     if (!out.make_dir(trains_dir)) return trains_dir + " could not be made.";
     if (!out.write(trains_dir, "PNRdata.txt", format_pnr(derived->next_pnr)))
         return trains_dir + "/PNRdata.txt could not be written.";
-    for (int i = 0; i < train_count; ++i)
-        if (!out.write(trains_dir, "t" + std::to_string(i) + ".txt",
-                       format_train_state(derived->trains[i])))
-            return trains_dir + "/t" + std::to_string(i) + ".txt could not be written.";
+    for (int i = 0; i < train_count; ++i) {
+        const std::string name = train_file_name(i);
+        if (!out.write(trains_dir, name, format_train_state(derived->trains[i])))
+            return trains_dir + "/" + name + " could not be written.";
+    }
     return {};
 }
 

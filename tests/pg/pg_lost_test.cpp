@@ -115,6 +115,30 @@ TEST_F(pg_lost_test, a_session_ended_after_commit_was_sent_is_unknown) {
     EXPECT_EQ(store->book(request("alice1")).status, op_status::done);
 }
 
+// The admin holds alice's account row and then asks for the compartment row the booking holds;
+// the server ends the deadlock by failing the booking's transaction, which the desk runs again.
+TEST_F(pg_lost_test, a_booking_chosen_to_end_a_deadlock_is_run_again_with_one_pnr_shown) {
+    pg::connection& admin = db->admin();
+    ASSERT_TRUE(admin.exec("BEGIN").ok());
+    ASSERT_TRUE(admin.exec("SELECT 1 FROM accounts WHERE name = 'alice1' FOR UPDATE").ok());
+    const int pid = store->session_pid();
+    auto booking = std::async(std::launch::async, [&] { return store->book(request("alice1")); });
+    ASSERT_TRUE(wait_until_blocked(pid));
+    // Waits until the server has failed the booking's first try, which frees the row.
+    const pg::rows taken =
+        admin.exec("SELECT 1 FROM trains WHERE train_no = 12674 AND cmpt = 1 FOR UPDATE");
+    ASSERT_TRUE(taken.ok()) << taken.message();
+    ASSERT_TRUE(admin.exec("ROLLBACK").ok());
+
+    const booking_result r = booking.get();
+    EXPECT_EQ(r.status, op_status::done);
+    EXPECT_EQ(r.p.seatno, 1);
+    const auto kept = store->bookings_of("alice1");
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(*kept, std::vector<passenger>{r.p}) << "one booking, with the PNR the desk showed";
+    EXPECT_GT(r.p.PNR, first_pnr) << "the failed try used a PNR, which is never given again";
+}
+
 TEST_F(pg_lost_test, a_database_that_is_gone_is_unreachable_and_changes_nothing) {
     ASSERT_EQ(store->book(request("alice1")).status, op_status::done);
     pg::connection server(test_server(), {});

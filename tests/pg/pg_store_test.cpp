@@ -188,6 +188,38 @@ TEST_F(pg_store_test, the_database_refuses_what_must_never_happen) {
     EXPECT_FALSE(c.exec("INSERT INTO accounts VALUES ('goodname1', 'two words')").ok());
 }
 
+// The check finds each kind of breakage that the database's own rules do not stop, once they
+// are taken away.
+TEST_F(pg_store_test, the_check_names_what_breaks_the_rules) {
+    sign_up("alice1");
+    const passenger a = book("alice1", train0, compartment::ac1);
+    db->sql("DROP INDEX bookings_seat_held_once");
+    struct breakage {
+        const char* sql;
+        const char* says;
+    };
+    const breakage cases[] = {
+        {"INSERT INTO bookings VALUES (nextval('pnr_seq'), 'alice1', 12674, 2, 9, 1, 1, 'c')",
+         "seat held twice (train, compartment, seat): 12674 1 1"},
+        {"INSERT INTO bookings VALUES (nextval('pnr_seq'), 'alice1', 12676, 2, 9, 3, 0, 'w')",
+         "free seat while someone waits (train, compartment): 12676 3"},
+        {"SELECT setval('pnr_seq', 1000000001, false)",
+         "next PNR not above every PNR in use (highest, next): 1000000002 1000000001"},
+    };
+    std::vector<std::string> expected;
+    for (const breakage& b : cases) {
+        db->sql(b.sql);
+        expected.push_back(b.says);
+        EXPECT_EQ(store->check_invariants(), expected) << b.sql;
+    }
+    // Put right again, so that the fixture's own check at the end holds.
+    db->sql("DELETE FROM bookings WHERE pnr <> $1", {std::to_string(a.PNR)});
+    db->sql("SELECT setval('pnr_seq', 1000000700, false)");
+    db->sql(
+        "CREATE UNIQUE INDEX bookings_seat_held_once ON bookings (train_no, cmpt, seat)"
+        " WHERE status = 'c'");
+}
+
 TEST_F(pg_store_test, desks_booking_at_once_never_share_a_seat) {
     constexpr int desks = 8;
     constexpr int each = 12;

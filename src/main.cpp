@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/check.hpp"
 #include "cli/options.hpp"
 #include "cli/program.hpp"
 #include "cli/replies.hpp"
@@ -62,9 +63,13 @@ int main(int argc, char** argv) {
     railway::posix_file_system fs;
     if (const auto moved = run_move(parsed.line, database, fs)) return *moved;
 
-    const railway::terminal_mode mode;
     const railway::desk_options& options = parsed.line.desk;
     const auto store = railway::make_store(database, fs, options.data_dir);
+    if (parsed.line.check)
+        return railway::deliver(
+            railway::check_reply(*store, railway::store_label(database, options.data_dir)));
+
+    const railway::terminal_mode mode;
     int status = 0;
     {
         railway::terminal_console con;

@@ -1,5 +1,6 @@
 #include "store_choice.hpp"
 
+#include "store/pg/pg_connection.hpp"
 #include "store/pg/pg_store.hpp"
 #include "store/pg/pg_transfer.hpp"
 #include "store/text_store.hpp"
@@ -17,6 +18,12 @@ std::unique_ptr<reservation_store> make_store(const std::optional<std::string>& 
                                               file_system& fs, const std::string& data_dir) {
     if (database) return std::make_unique<pg_store>(*database);
     return std::make_unique<text_store>(fs, data_dir);
+}
+
+std::string store_label(const std::optional<std::string>& database, const std::string& data_dir) {
+    if (!database) return data_dir;
+    const std::string where = pg::describe_conninfo(*database);
+    return where.empty() ? "the database" : "the " + where;
 }
 
 int run_transfer(transfer_direction direction, std::string_view conninfo, file_system& fs,

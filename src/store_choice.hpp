@@ -21,6 +21,11 @@ namespace railway {
 [[nodiscard]] std::unique_ptr<reservation_store> make_store(
     const std::optional<std::string>& database, file_system& fs, const std::string& data_dir);
 
+// What the store is, for a line to an operator: the data directory, or "the database D on
+// host H" without the rest of the connection string.
+[[nodiscard]] std::string store_label(const std::optional<std::string>& database,
+                                      const std::string& data_dir);
+
 enum class transfer_direction { into_database, out_of_database };
 
 // Copies dir into the database or writes the database out as dir. The accounts done out of

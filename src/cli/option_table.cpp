@@ -23,6 +23,11 @@ constexpr option_row rows[] = {
          line.show_version = true;
          return true;
      }},
+    {"check", "", "check the data, print each problem found and exit (1 if any)",
+     [](command_line& line, std::string_view) {
+         line.check = true;
+         return true;
+     }},
     {"database", "CONNINFO", "use this PostgreSQL database (default: RAILWAY_DATABASE)",
      [](command_line& line, std::string_view value) { return set(line.database, value); }},
     {"import", "DIR", "copy data directory DIR into an empty database, then exit",

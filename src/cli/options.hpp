@@ -16,6 +16,8 @@ namespace railway {
 struct command_line {
     bool show_help = false;
     bool show_version = false;
+    // Check the data and exit, instead of running the desk.
+    bool check = false;
     desk_options desk;
     // A connection string of the database to run on, in place of the text files.
     std::optional<std::string> database;

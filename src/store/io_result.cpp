@@ -1,5 +1,6 @@
 #include "store/io_result.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace railway {
@@ -7,7 +8,7 @@ namespace railway {
 std::string describe(const io_failure& f) {
     switch (f.kind) {
         case io_error_kind::not_found:
-            return "not found";
+            return std::strerror(ENOENT);
         case io_error_kind::damaged:
             return "damaged";
         case io_error_kind::io_error:

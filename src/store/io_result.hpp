@@ -31,7 +31,7 @@ struct io_failure {
     return negative_errno == -ENOENT ? not_found() : io_error(-negative_errno);
 }
 
-// "not found", "damaged" or the system's text for the errno.
+// The system's text for the errno (ENOENT when not found), or "damaged".
 [[nodiscard]] std::string describe(const io_failure& f);
 
 template <typename T>

@@ -95,6 +95,10 @@ io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user)
 }
 
 std::vector<std::string> text_store::check_invariants() {
+    // Held while reading, so that no link below the directory is followed; no lock is taken.
+    const unique_file held(fs_, fs_.open_root(root_));
+    if (!held.valid())
+        return {"Cannot read \"" + root_ + "\": " + describe(failure_of(held.get())) + "."};
     return check_data_dir(fs_, root_);
 }
 

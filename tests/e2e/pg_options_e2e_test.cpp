@@ -2,6 +2,7 @@
 // place of the option, and a data directory moved into a database and out again through the
 // program's own --import and --export.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -82,6 +83,32 @@ TEST(pg_options, a_move_without_a_database_or_both_ways_at_once_is_a_usage_error
         EXPECT_NE(s.transcript().find("Usage: railway-desk [OPTION]..."), std::string::npos);
     }
     EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+TEST(pg_options, check_reads_the_database_and_names_it_without_its_string) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    const std::string conninfo = db.conninfo() + " password=hunter2secret";
+    {
+        pty_session first({RAILWAY_DESK, "--database", conninfo}, work.str());
+        step(first, "Made the railway tables", "");
+        first.kill(SIGKILL);
+        (void)first.wait_exit(20s);
+    }
+    pty_session s({RAILWAY_DESK, "--check", "--database", conninfo}, work.str());
+    EXPECT_EQ(s.wait_exit(20s), 0) << s.transcript();
+    EXPECT_NE(s.transcript().find("No problem found in \"the database " + db.name() + " on host "),
+              std::string::npos)
+        << s.transcript();
+    EXPECT_EQ(s.transcript().find("hunter2secret"), std::string::npos);
+
+    db.sql("INSERT INTO accounts VALUES ('alice123', 'tok')");
+    db.sql("INSERT INTO bookings VALUES (2000000000, 'alice123', 12674, 2, 9, 1, 1, 'c')");
+    pty_session broken({RAILWAY_DESK, "--check", "--database", conninfo}, work.str());
+    EXPECT_EQ(broken.wait_exit(20s), 1);
+    EXPECT_NE(broken.transcript().find("next PNR not above every PNR in use"), std::string::npos)
+        << broken.transcript();
 }
 
 TEST(pg_options, railway_database_stands_in_for_the_option) {

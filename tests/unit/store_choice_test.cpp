@@ -25,5 +25,15 @@ TEST(store_choice, the_option_wins_then_the_environment_then_the_text_files) {
             << c.option.value_or("(none)") << " / " << (c.environment ? c.environment : "(none)");
 }
 
+TEST(store_choice, the_label_of_a_database_never_holds_the_rest_of_its_string) {
+    EXPECT_EQ(store_label(std::nullopt, "./railway dbs"), "./railway dbs");
+    EXPECT_EQ(store_label("host=db1 dbname=railway user=clerk password=hunter2", "x"),
+              "the database railway on host db1");
+    EXPECT_EQ(store_label("postgresql://clerk:hunter2@db2/trains", "x"),
+              "the database trains on host db2");
+    EXPECT_EQ(store_label("user=clerk", "x"), "the database (default) on host (default)");
+    EXPECT_EQ(store_label("host=db1 password", "x"), "the database");
+}
+
 }  // namespace
 }  // namespace railway::testing

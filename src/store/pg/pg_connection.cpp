@@ -45,6 +45,23 @@ struct bound_params {
 
 }  // namespace
 
+std::string describe_conninfo(const std::string& conninfo) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+    PQfreemem(err);
+    if (!opts) return {};
+    std::string db = "(default)";
+    std::string host = "(default)";
+    for (const PQconninfoOption* o = opts; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        const std::string_view key = o->keyword;
+        if (key == "dbname") db = o->val;
+        if (key == "host") host = o->val;
+    }
+    PQconninfoFree(opts);
+    return "database " + db + " on host " + host;
+}
+
 void rows::clear::operator()(pg_result* r) const {
     PQclear(r);
 }

@@ -65,6 +65,10 @@ class rows {
     std::unique_ptr<pg_result, clear> result_;
 };
 
+// "database D on host H" from a connection string's own parameters ("(default)" for what it
+// leaves to libpq), never its text; empty when it does not parse.
+[[nodiscard]] std::string describe_conninfo(const std::string& conninfo);
+
 class connection {
   public:
     // Not connected yet. The text is kept only to connect with; it is never shown.

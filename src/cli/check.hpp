@@ -1,0 +1,14 @@
+#pragma once
+// The offline check an operator runs on a data directory (a restored backup, say): every
+// problem the store's checker finds, one line each; nothing is changed.
+#include <string_view>
+
+#include "cli/replies.hpp"
+#include "store/reservation_store.hpp"
+
+namespace railway {
+
+// Status 0 when every rule holds, 1 when not.
+[[nodiscard]] early_reply check_reply(reservation_store& store, std::string_view where);
+
+}  // namespace railway

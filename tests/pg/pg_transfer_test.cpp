@@ -98,6 +98,10 @@ TEST_F(pg_transfer_test, a_round_trip_is_byte_for_byte_the_same) {
     EXPECT_EQ(files_of(back), files_of(source));
     EXPECT_NE(out.summary.find("Exported 3 accounts and 64 bookings"), std::string::npos);
     EXPECT_FALSE(fs::exists(back.string() + ".partial-" + std::to_string(::getpid())));
+    for (const auto& e : fs::recursive_directory_iterator(back))
+        EXPECT_EQ(e.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << e.path() << " is private, as the desk makes its files";
 
     // A desk on the text files takes the exported directory as it stands.
     text_store text(files, back.string());
@@ -114,6 +118,19 @@ TEST_F(pg_transfer_test, an_empty_directory_of_a_first_run_moves_too) {
     const fs::path back = work.path() / "back";
     ASSERT_TRUE(pg::export_directory(db.conninfo(), files, back.string(), {}).ok);
     EXPECT_EQ(files_of(back), files_of(source));
+}
+
+TEST_F(pg_transfer_test, import_waits_for_no_desk_and_changes_nothing_beside_one) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    text_store desk(files, source.string());
+    ASSERT_EQ(desk.open().outcome, open_outcome::later_run);
+    const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.summary.find("a desk is using " + source.string()), std::string::npos) << r.summary;
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'").integer(0, 0),
+              0);
 }
 
 TEST_F(pg_transfer_test, import_refuses_a_database_that_holds_railway_data) {

@@ -1,8 +1,10 @@
 // A data directory copied into an empty database in one transaction.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <vector>
 
+#include "store/data_dir_lock.hpp"
 #include "store/file_ops.hpp"
 #include "store/passenger.hpp"
 #include "store/pg/pg_schema.hpp"
@@ -156,6 +158,13 @@ std::string check_derived(connection& c, const directory& d) {
 
 transfer_result import_directory(std::string_view conninfo, file_system& fs, const std::string& dir,
                                  const transfer_progress& progress) {
+    // The desks' own lock, so that no desk changes the directory while it is read.
+    const auto lock = data_dir_lock::take(fs, dir);
+    if (!lock)
+        return refusal("Nothing was imported: " +
+                       (lock.failure().error == EWOULDBLOCK
+                            ? "a desk is using " + dir + "; end it first."
+                            : dir + " cannot be opened: " + describe(lock.failure()) + "."));
     std::string why;
     const auto d = read_directory(fs, dir, why);
     if (!d) return refusal("Nothing was imported: " + why);

@@ -154,7 +154,10 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
     (void)remove_own(fs, temp);
     if (linked == -EEXIST) return create_result::exists;
     if (linked != 0) return create_result::failed;
-    return sync_dir(fs, dir) ? create_result::created : create_result::failed;
+    if (sync_dir(fs, dir)) return create_result::created;
+    // Whoever is told that no account was made must not find one: the name is ours, just made.
+    (void)fs.remove(join(dir, name));
+    return create_result::failed;
 }
 
 int make_directory(file_system& fs, const std::string& path) {

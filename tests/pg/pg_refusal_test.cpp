@@ -2,6 +2,7 @@
 // a connection string that does not parse, a server that refuses, another program's tables,
 // a newer schema, a user who may not create tables. A password never reaches the line.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <optional>
 #include <thread>
@@ -38,6 +39,14 @@ TEST(pg_refusal_test, a_connection_string_that_does_not_parse) {
     for (const std::string text : {"host=localhost port", "password=hunter2secret host='open",
                                    "postgresql://[::1:5432/db?password=hunter2secret"})
         expect_refused(open_with(text), "connection string cannot be read");
+}
+
+TEST(pg_refusal_test, a_plain_name_is_taken_as_the_database_name) {
+    const temp_dir nowhere;
+    ::setenv("PGHOST", nowhere.str().c_str(), 1);
+    const open_report r = open_with("railwaydb");
+    ::unsetenv("PGHOST");
+    expect_refused(r, "Cannot connect to the database railwaydb on host " + nowhere.str() + ":");
 }
 
 TEST(pg_refusal_test, a_server_that_is_not_there) {

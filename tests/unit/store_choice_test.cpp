@@ -33,6 +33,8 @@ TEST(store_choice, the_label_of_a_database_never_holds_the_rest_of_its_string) {
               "the database trains on host db2");
     EXPECT_EQ(store_label("user=clerk", "x"), "the database (default) on host (default)");
     EXPECT_EQ(store_label("host=db1 password", "x"), "the database");
+    EXPECT_EQ(store_label("railway", "x"), "the database railway on host (default)")
+        << "a plain name is a database name, as libpq and psql take it";
 }
 
 }  // namespace

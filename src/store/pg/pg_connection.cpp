@@ -28,6 +28,12 @@ outcome classify(std::string_view sqlstate, bool connection_bad) {
     return outcome::error;
 }
 
+// libpq takes a string without "=" that is not a URI as a database name, as psql does.
+bool is_plain_name(std::string_view conninfo) {
+    return conninfo.find('=') == std::string_view::npos && !conninfo.starts_with("postgresql://") &&
+           !conninfo.starts_with("postgres://");
+}
+
 // NOTICEs would otherwise land on the user's screen.
 void ignore_notice(void*, const char*) {}
 
@@ -49,7 +55,7 @@ std::string describe_conninfo(const std::string& conninfo) {
     char* err = nullptr;
     PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
     PQfreemem(err);
-    if (!opts) return {};
+    if (!opts) return is_plain_name(conninfo) ? "database " + conninfo + " on host (default)" : "";
     std::string db = "(default)";
     std::string host = "(default)";
     for (const PQconninfoOption* o = opts; o->keyword; ++o) {
@@ -109,6 +115,7 @@ std::optional<std::string> connection::check_conninfo() const {
     PQconninfoOption* opts = PQconninfoParse(conninfo_.c_str(), &err);
     // libpq's message quotes the part it could not read, which may be a password.
     PQfreemem(err);
+    if (!opts && is_plain_name(conninfo_)) return std::nullopt;
     if (!opts) return "The database connection string cannot be read.";
     PQconninfoFree(opts);
     return std::nullopt;

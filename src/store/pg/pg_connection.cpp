@@ -122,10 +122,14 @@ std::optional<std::string> connection::check_conninfo() const {
 }
 
 bool connection::connect() {
-    // The connection string comes last, so that what it says wins over these defaults.
-    const std::array<const char*, 4> keys = {"fallback_application_name", "connect_timeout",
-                                             "dbname", nullptr};
-    const std::array<const char*, 4> values = {"railway-desk", "10", conninfo_.c_str(), nullptr};
+    // The connection string comes last, so that what it says wins over these defaults. A
+    // server that vanishes from the network is noticed within about half a minute, not after
+    // the system's TCP timeouts of many minutes.
+    const std::array<const char*, 6> keys = {
+        "fallback_application_name", "connect_timeout", "keepalives_idle",
+        "tcp_user_timeout",          "dbname",          nullptr};
+    const std::array<const char*, 6> values = {"railway-desk",    "10",   "30", "30000",
+                                               conninfo_.c_str(), nullptr};
     conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
         error_ = conn_ ? first_line(PQerrorMessage(conn_.get())) : "out of memory";

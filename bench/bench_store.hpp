@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "data_dir_builder.hpp"
-#include "scratch_dir.hpp"
 #include "store/text_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace railway::bench {
 
@@ -17,7 +17,7 @@ class written_dir {
     [[nodiscard]] const std::string& root() const { return root_; }
 
   private:
-    scratch_dir dir_;
+    testing::temp_dir dir_{"railway-bench"};
     std::string root_;
 };
 

@@ -7,14 +7,15 @@
 
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
-#include "plain_file.hpp"
 #include "scenes.hpp"
-#include "scratch_dir.hpp"
 #include "store/file_ops.hpp"
+#include "support/temp_dir.hpp"
 #include "timed_operation.hpp"
 
 namespace railway::bench {
 namespace {
+
+using testing::temp_dir;
 
 booking_request on_train0(std::string_view user, compartment c) {
     return {user, station_id{trains[0].frto[0]}, station_id{trains[0].frto[1]}, train_id{0}, c};
@@ -47,7 +48,8 @@ class waiting_fixture {
     [[nodiscard]] const std::string& last_waiter() const { return scene_.last_waiter; }
     [[nodiscard]] bool done(op_status s) const { return s == op_status::done; }
 
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
 
   private:
     waiting_scene scene_;
@@ -128,8 +130,8 @@ BENCHMARK(BM_read_account)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One fsync after rewriting a line of a small file: the unit of durability on this disk.
 void BM_fsync_small_write(benchmark::State& state) {
-    const scratch_dir dir;
-    const std::string path = dir.path() + "/t0.txt";
+    const temp_dir dir("railway-bench");
+    const std::string path = dir.str() + "/t0.txt";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     constexpr std::string_view line = "0 0 1 0 0\n";
     for (auto _ : state) {
@@ -146,10 +148,11 @@ BENCHMARK(BM_fsync_small_write)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The store's atomic replacement of a small file, as every booking does three times.
 void BM_replace_small_file(benchmark::State& state) {
-    const scratch_dir dir;
-    counting_file_system fs;
+    const temp_dir dir("railway-bench");
+    posix_file_system disk;
+    counting_file_system fs{disk};
     time_each(
-        state, fs, [&] { return replace_file(fs, dir.path(), "t0.txt", "0 0 1 0 0\n"); }, [] {});
+        state, fs, [&] { return replace_file(fs, dir.str(), "t0.txt", "0 0 1 0 0\n"); }, [] {});
 }
 BENCHMARK(BM_replace_small_file)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,11 @@
 #pragma once
-// The real file system, counting what the store asks of it: files opened for reading and for
-// writing, fsyncs and bytes, and the time spent in each kind of call, so a benchmark can say
-// what one operation costs in calls and which of them its time goes to.
+// Another file system (the real one, in the benchmarks), counting what the store asks of it: files
+// opened for reading and for writing, fsyncs and bytes, and the time spent in each kind of call, so
+// a benchmark can say what one operation costs in calls and which of them its time goes to.
 #include <array>
 #include <cstddef>
 
-#include "store/file_system.hpp"
+#include "support/forwarding_file_system.hpp"
 
 namespace railway::bench {
 
@@ -29,33 +29,18 @@ struct fs_counts {
     [[nodiscard]] double in_calls() const;
 };
 
-class counting_file_system final : public file_system {
+class counting_file_system final : public testing::forwarding_file_system {
   public:
+    explicit counting_file_system(file_system& inner) : forwarding_file_system(inner) {}
+
     [[nodiscard]] const fs_counts& counts() const { return counts_; }
     void reset() { counts_ = {}; }
 
-    int open(const std::string& path, int flags, int mode) override;
-    long read(int fd, std::span<char> into) override;
-    long write(int fd, std::span<const char> bytes) override;
-    int fsync(int fd) override;
-    int close(int fd) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
-    int remove(const std::string& path) override;
-    int mkdir(const std::string& path) override;
-    io_result<std::vector<std::string>> list(const std::string& dir) override;
-    int lock(int fd) override;
-    int open_root(const std::string& root) override;
-    io_result<file_info> stat(const std::string& path) override;
-    io_result<file_info> fstat(int fd) override;
-    int fchmod(int fd, unsigned mode) override;
+  protected:
+    // Runs the call, adds its time to its kind and counts what it did; returns its result.
+    long around(const testing::fs_event& e, testing::pending_call call) override;
 
   private:
-    // Runs the call and adds its time to its kind; returns its result.
-    template <typename Call>
-    auto timed(call_kind kind, Call call);
-
-    posix_file_system real_;
     fs_counts counts_;
 };
 

@@ -3,9 +3,12 @@
 #include <stdexcept>
 
 #include "accounts/verifier.hpp"
-#include "plain_file.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::bench {
+
+using testing::make_dir;
+using testing::write_text;
 
 std::size_t data_dir_builder::add_account(std::string user) {
     accounts_.push_back({std::move(user), {}});
@@ -37,11 +40,11 @@ passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
 void data_dir_builder::write(const std::string& root) const {
     make_dir(root);
     make_dir(root + "/trains");
-    write_plain(root + "/trains/PNRdata.txt", format_pnr(next_pnr_));
+    write_text(root + "/trains/PNRdata.txt", format_pnr(next_pnr_));
     for (int i = 0; i < train_count; ++i)
-        write_plain(root + "/trains/" + train_file_name(i), format_train_state(trains_[i]));
+        write_text(root + "/trains/" + train_file_name(i), format_train_state(trains_[i]));
     for (const account_entry& a : accounts_)
-        write_plain(root + '/' + a.user + ".txt", format_account({token_, a.bookings, {}}));
+        write_text(root + '/' + a.user + ".txt", format_account({token_, a.bookings, {}}));
 }
 
 std::string generated_token() {

@@ -7,17 +7,21 @@
 #include "bench_store.hpp"
 #include "desk.hpp"
 #include "driver.hpp"
-#include "quiet_console.hpp"
 #include "scenes.hpp"
 #include "shell/brand.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::bench {
 namespace {
 
+using testing::keep_output;
+using testing::script_part;
+using testing::scripted_console;
+
 // Any key at the banner, login, name, password, Enter, confirmation; then the rounds.
-quiet_script session_keys(std::int64_t rounds) {
-    return {" 1" + std::string(viewer) + "\n" + std::string(generated_password) + "\ry", "3x",
-            static_cast<std::size_t>(rounds)};
+std::vector<script_part> session_keys(std::int64_t rounds) {
+    return {{" 1" + std::string(viewer) + "\n" + std::string(generated_password) + "\ry", 1},
+            {"3x", static_cast<std::size_t>(rounds)}};
 }
 
 void BM_resident_after_rounds(benchmark::State& state) {
@@ -26,7 +30,8 @@ void BM_resident_after_rounds(benchmark::State& state) {
     for (auto _ : state) {
         const long before = resident_kb();
         long at_end = 0;
-        quiet_console con(session_keys(state.range(0)), [&] { at_end = resident_kb(); });
+        scripted_console con(session_keys(state.range(0)), keep_output::size_only);
+        con.on_end([&] { at_end = resident_kb(); });
         desk d{con, s.store(), least_cost()};
         run_screens(d, program_brand());
         state.counters["rss_before_kb"] = static_cast<double>(before);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "counting_file_system.hpp"
-#include "scratch_dir.hpp"
 #include "store/pg/pg_connection.hpp"
 #include "store/pg/pg_store.hpp"
 #include "store/text_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -106,8 +106,9 @@ void database_desks(const std::string& conninfo, int desks, bool same, double se
 }
 
 void text_desk(double seconds) {
-    bench::scratch_dir dir;
-    bench::counting_file_system fs;
+    testing::temp_dir dir{"railway-bench"};
+    posix_file_system disk;
+    bench::counting_file_system fs{disk};
     text_store store(fs, dir.data_root());
     const open_report opened = store.open();
     if (opened.outcome == open_outcome::refused) fail(opened.refusal);

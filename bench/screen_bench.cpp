@@ -13,10 +13,12 @@
 #include "reservations/reservation_screens.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "shell/scripted_console.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::bench {
 namespace {
+
+using testing::scripted_console;
 
 // A scripted console and a desk on it; replaced now and then, since the console keeps
 // every byte written and every key typed.

@@ -13,11 +13,13 @@
 #include "desk.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "shell/scripted_console.hpp"
 #include "stopwatch_console.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::bench {
 namespace {
+
+using testing::scripted_console;
 
 constexpr std::string_view new_user = "newuser01";
 // The name, the password, Enter, the confirmation.
@@ -38,7 +40,8 @@ std::optional<stopwatch_console::clock::duration> sign_up_on_screen(reservation_
 }
 
 void BM_signup_seen_by_user(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     bench_store s(fs, viewer_scene());
     const std::string account = s.account_path(new_user);
     fs_counts total;

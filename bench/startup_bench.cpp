@@ -35,7 +35,8 @@ void startup_cases(benchmark::internal::Benchmark* b) {
 }
 
 void BM_startup_open(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     const written_dir s(scene_of(state));
     time_each(
         state, fs,
@@ -74,7 +75,8 @@ void BM_read_same_files(benchmark::State& state) {
 }
 
 void BM_exit_save(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     bench_store s(fs, scene_of(state));
     time_each(
         state, fs, [&] { return s.store().save_at_exit(); }, [] {});

@@ -12,11 +12,13 @@
 #include "reservations/reservation_screens.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "shell/scripted_console.hpp"
 #include "stopwatch_console.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::bench {
 namespace {
+
+using testing::scripted_console;
 
 [[nodiscard]] bool undo_last_booking(reservation_store& store, std::string_view user) {
     const auto bookings = store.bookings_of(user);
@@ -46,7 +48,8 @@ std::optional<stopwatch_console::clock::duration> book_on_screen(reservation_sto
 }
 
 void BM_booking_seen_by_user(benchmark::State& state) {
-    counting_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     bench_store s(fs, viewer_scene());
     text_store& store = s.store();
     const current_user u{std::string(viewer), generated_token()};

@@ -8,6 +8,7 @@
 
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {

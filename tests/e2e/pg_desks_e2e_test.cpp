@@ -19,6 +19,7 @@
 #include "support/pg_scratch.hpp"
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <functional>
 
+#include "support/stopping_file_system.hpp"
+
 namespace railway::testing {
 namespace {
 
 using files = std::map<std::string, std::string>;
 
-void write_text(mem_file_system& fs, int fd, std::string_view text) {
+void write_text(file_system& fs, int fd, std::string_view text) {
     ASSERT_EQ(fs.write(fd, text), static_cast<long>(text.size()));
 }
 
@@ -24,7 +26,7 @@ void sync_path(mem_file_system& fs, const std::string& path) {
     EXPECT_EQ(fs.close(fd), 0);
 }
 
-std::string read_all(mem_file_system& fs, const std::string& path) {
+std::string read_all(file_system& fs, const std::string& path) {
     const int fd = fs.open(path, O_RDONLY, 0);
     if (fd < 0) return "<" + std::to_string(fd) + ">";
     std::string text;
@@ -208,9 +210,10 @@ TEST(mem_file_system, descriptors_keep_their_own_offsets_and_append_goes_to_the_
     EXPECT_EQ(fs.close(b), 0);
 }
 
-TEST(mem_file_system, a_stop_strikes_after_the_chosen_mutating_call) {
-    mem_file_system fs;
-    fs.put_file("/f.txt", "abc");
+TEST(stopping_file_system, a_stop_strikes_after_the_chosen_mutating_call) {
+    mem_file_system disk;
+    stopping_file_system fs(disk);
+    disk.put_file("/f.txt", "abc");
     fs.stop_after(3);
     const int fd = fs.open("/g.txt", O_WRONLY | O_CREAT, 0666);  // 1
     ASSERT_GE(fd, 0);
@@ -226,11 +229,11 @@ TEST(mem_file_system, a_stop_strikes_after_the_chosen_mutating_call) {
     EXPECT_EQ(fs.write(fd, std::string_view("3")), -EIO);
     EXPECT_EQ(fs.remove("/f.txt"), -EIO);
     EXPECT_EQ(fs.mutating_calls(), 3);
-    fs.end_process();
-    EXPECT_EQ(fs.write(fd, std::string_view("4")), -EBADF) << "its descriptors are gone";
-    EXPECT_EQ(fs.dump("/"), (files{{"f.txt", "abc"}, {"g.txt", "12"}}));
-    fs.power_loss();
-    EXPECT_EQ(fs.dump("/"), (files{{"f.txt", "abc"}}));
+    disk.end_process();
+    EXPECT_EQ(disk.write(fd, std::string_view("4")), -EBADF) << "its descriptors are gone";
+    EXPECT_EQ(disk.dump("/"), (files{{"f.txt", "abc"}, {"g.txt", "12"}}));
+    disk.power_loss();
+    EXPECT_EQ(disk.dump("/"), (files{{"f.txt", "abc"}}));
 }
 
 TEST(mem_file_system, tells_kinds_modes_and_inodes_as_the_real_one_does) {

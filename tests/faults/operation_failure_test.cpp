@@ -8,6 +8,8 @@
 #include <map>
 
 #include "support/desk_fixture.hpp"
+#include "support/oracle.hpp"
+#include "support/recording_store.hpp"
 
 namespace railway::testing {
 namespace {
@@ -42,19 +44,25 @@ class operation_failures : public desk_fixture {
         for (const char* user : {"alice1", "bobby22", "carol333", "probe777"}) add_account(user);
         add_seats("filler0", 0, 1, compartment_seats - 1, 2);
         (void)restart();
-        alice = store->book(on_train("alice1", 0, compartment::ac1)).p.PNR;
-        bobby = store->book(on_train("bobby22", 0, compartment::ac1)).p.PNR;
+        told = {};
+        recording_store recorded(*store, told);
+        alice = recorded.book(on_train("alice1", 0, compartment::ac1)).p.PNR;
+        bobby = recorded.book(on_train("bobby22", 0, compartment::ac1)).p.PNR;
         ASSERT_TRUE(holds(*store, "bobby22", bobby, status_waiting));
     }
 
     // What a start finds keeps every rule, and what was reported done stands.
-    void expect_sound(const std::string& context) {
+    void expect_sound_after_restart(const std::string& context) {
+        SCOPED_TRACE(context);
+        testing::expect_sound(std::filesystem::path(data_dir()), told);
         (void)restart();
         for (const std::string& p : store->check_invariants())
             ADD_FAILURE() << context << ": " << p;
     }
 
     long long alice = 0, bobby = 0;
+    // What the user was told was done.
+    told_done told;
 };
 
 struct operation {
@@ -113,10 +121,11 @@ TEST_F(operation_failures, each_call_failing_once_or_from_then_on) {
                     (void)restart();
                     prepare();
                     const auto before = accounts_on_disk(data_dir());
-                    fs.arm(call, nth, persistent, nth % 2 ? ENOSPC : EIO);
-                    const op_status outcome = op.run(*store, alice, bobby);
+                    fs.fail_nth(call, anywhere(), nth, nth % 2 ? ENOSPC : EIO, persistent);
+                    recording_store recorded(*store, told);
+                    const op_status outcome = op.run(recorded, alice, bobby);
                     const bool struck = fs.struck();
-                    fs.disarm();
+                    fs.heal();
                     ++runs;
                     if (outcome == op_status::failed) {
                         EXPECT_TRUE(struck) << context;
@@ -127,7 +136,7 @@ TEST_F(operation_failures, each_call_failing_once_or_from_then_on) {
                     EXPECT_TRUE(
                         succeeded(store->book(on_train("probe777", 5, compartment::nonac1)).status))
                         << context;
-                    expect_sound(context);
+                    expect_sound_after_restart(context);
                     if (succeeded(outcome)) {
                         EXPECT_TRUE(op.done(*store, alice, bobby)) << context;
                     }

@@ -1,13 +1,15 @@
 // A long random walk over every screen, with random but fitting keys and lines. Whenever the
-// desk waits for input and the files have changed (and at least every so often), the stored
-// state must keep every rule of the store's checker; the bookings the desk makes after each
-// step show that its memory agrees with the files. Each Exit on the way is followed by a fresh
-// start, which must find nothing to repair.
+// desk waits for input after a step that changed the files or told the user something (and at
+// least every so often), the running store must keep every rule of its checker, and the oracle
+// holds a new start on a copy of the directory to those rules and to all the user was told was
+// done. Each Exit on the way is followed by a fresh start, which must find nothing to repair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,7 +24,10 @@
 #include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 #include "store/user_name.hpp"
+#include "support/forwarding_file_system.hpp"
+#include "support/oracle.hpp"
 #include "support/random_console.hpp"
+#include "support/recording_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace railway::testing {
@@ -63,8 +68,9 @@ int favourite_cmpt(std::uint32_t seed) {
 
 // The real file system without its flushes to the disk: this walk is about agreement, not
 // about durability, and thousands of flushes would make it slow.
-class unsynced_file_system final : public posix_file_system {
+class unsynced_file_system final : public forwarding_file_system {
   public:
+    using forwarding_file_system::forwarding_file_system;
     int fsync(int /*fd*/) override { return 0; }
 };
 
@@ -86,6 +92,9 @@ struct walk_outcome {
     // Runs of the screen machine; each one after the first follows an Exit and a fresh start.
     int runs = 0;
     int promotions = 0;
+    // Runs of the oracle, and the bookings and cancellations it held the disk to at the end.
+    int checks = 0;
+    int told = 0;
     std::array<int, walk_titles.size()> seen{};
 };
 
@@ -112,19 +121,26 @@ class random_walk {
     std::uint32_t seed_;
     long steps_;
     temp_dir dir_;
-    unsynced_file_system fs_;
+    posix_file_system disk_;
+    unsynced_file_system fs_{disk_};
     std::unique_ptr<text_store> store_;
+    told_done told_;
+    // What the screens work with: the store, noting what they will tell the user.
+    std::unique_ptr<recording_store> desk_store_;
+    long told_checked_ = 0;
     random_console con_;
     std::string last_checked_;
     // The walk's own waiting bookings by PNR, to see them promoted.
     std::vector<long long> waiting_;
     int since_check_ = 0;
     int promotions_ = 0;
+    int checks_ = 0;
     bool failed_ = false;
 };
 
 void random_walk::open_fresh() {
     store_ = std::make_unique<text_store>(fs_, data_dir());
+    desk_store_ = std::make_unique<recording_store>(*store_, told_);
     ASSERT_EQ(store_->open().outcome, open_outcome::first_run);
     const auto token = make_verifier(filler_password, least_cost());
     ASSERT_TRUE(token);
@@ -142,8 +158,10 @@ void random_walk::prefill(int train, int cmpt, int seats) {
 // A new start on the same directory after an Exit finds the state it left, whole.
 bool random_walk::reopen() {
     const std::string before = state_files(fs_, data_dir());
+    desk_store_.reset();
     store_.reset();
     store_ = std::make_unique<text_store>(fs_, data_dir());
+    desk_store_ = std::make_unique<recording_store>(*store_, told_);
     const open_report opened = store_->open();
     std::ostringstream problems;
     if (opened.outcome != open_outcome::later_run) problems << "not taken as a later run\n";
@@ -170,7 +188,8 @@ void random_walk::count_promotions() {
 
 void random_walk::after_step() {
     ++since_check_;
-    const bool changed = state_files(fs_, data_dir()) != last_checked_;
+    const bool changed =
+        told_.notes() != told_checked_ || state_files(fs_, data_dir()) != last_checked_;
     if (!changed && since_check_ < full_check_every) return;
     // The walk stops at the first disagreement, so that one fault gives one report.
     if (!check()) throw end_of_input{};
@@ -179,9 +198,13 @@ void random_walk::after_step() {
 bool random_walk::check() {
     since_check_ = 0;
     last_checked_ = state_files(fs_, data_dir());
+    told_checked_ = told_.notes();
+    ++checks_;
     count_promotions();
     std::ostringstream problems;
     for (const std::string& p : store_->check_invariants()) problems << p << "\n";
+    for (const std::string& p : unsound(std::filesystem::path(data_dir()), told_))
+        problems << "a new start: " << p << "\n";
     return report(problems.str());
 }
 
@@ -206,7 +229,7 @@ walk_outcome random_walk::run() {
     prefill(train, 1 + cmpt % compartment_count, compartment_seats - 2);
     if (::testing::Test::HasFatalFailure() || !check()) return o;
     for (;;) {
-        desk d{con_, *store_, least_cost()};
+        desk d{con_, *desk_store_, least_cost()};
         run_screens(d, walk_brand);
         ++o.runs;
         if (failed_ || !check() || con_.steps_taken() == steps_) break;
@@ -215,6 +238,8 @@ walk_outcome random_walk::run() {
     }
     o.steps = con_.steps_taken();
     o.promotions = promotions_;
+    o.checks = checks_;
+    o.told = static_cast<int>(told_.bookings() + told_.cancellations());
     for (std::size_t i = 0; i < walk_titles.size(); ++i) o.seen[i] = con_.seen(walk_titles[i]);
     return o;
 }
@@ -232,6 +257,11 @@ TEST_P(random_walks, keep_files_and_memory_in_agreement_on_every_screen) {
             EXPECT_GT(o.seen[i], 0) << "seed " << seed << " never showed " << walk_titles[i];
         EXPECT_GT(o.promotions, 0) << "seed " << seed << " promoted nobody";
         EXPECT_GT(o.runs, 1) << "seed " << seed << " never left through Exit";
+        EXPECT_GT(o.told, 0) << "seed " << seed << " was never told of a booking";
+        RecordProperty("oracle_checks", o.checks);
+        std::cout << "random walk, seed " << seed << ": " << o.steps << " steps, " << o.checks
+                  << " checks by the oracle, " << o.told
+                  << " bookings and cancellations told done at the end\n";
     }
 }
 

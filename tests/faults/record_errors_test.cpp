@@ -13,7 +13,9 @@
 #include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 #include "support/desk_fixture.hpp"
+#include "support/faulty_file_system.hpp"
 #include "support/mem_file_system.hpp"
+#include "support/stopping_file_system.hpp"
 
 namespace railway::testing {
 namespace {
@@ -26,20 +28,6 @@ std::map<std::string, std::string> every_file(const std::string& dir) {
         if (e.is_regular_file()) files[e.path().string()] = read_text(e.path());
     return files;
 }
-
-// The real file system, with the listing of one directory or the opening of one file failing.
-class unreadable_fs final : public posix_file_system {
-  public:
-    std::string path;
-    int error = EACCES;
-    int open(const std::string& p, int flags, int mode) override {
-        return p == path ? -error : posix_file_system::open(p, flags, mode);
-    }
-    io_result<std::vector<std::string>> list(const std::string& dir) override {
-        if (dir == path) return io_error(error);
-        return posix_file_system::list(dir);
-    }
-};
 
 // carol333 holds every 1st NON AC seat of 12684 (t5); bobby22 waits for one.
 class unreadable_record : public ::testing::Test {
@@ -86,9 +74,10 @@ TEST_F(unreadable_record, a_start_that_cannot_read_it_refuses_and_changes_nothin
     };
     const auto before = every_file(root);
     for (const fault& f : table) {
-        unreadable_fs faulty;
-        faulty.path = f.path;
-        faulty.error = f.error;
+        // The listing of one directory or the opening of one file failing.
+        faulty_file_system faulty(real);
+        faulty.fail(fs_call::open, exactly(f.path), f.error);
+        faulty.fail(fs_call::list, exactly(f.path), f.error);
         const open_report r = start(faulty);
         EXPECT_EQ(r.outcome, open_outcome::refused) << f.name;
         EXPECT_EQ(r.refusal, "Cannot read \"" + f.path + "\": " + f.said + ". Nothing was changed.")
@@ -107,15 +96,6 @@ TEST_F(unreadable_record, a_start_that_cannot_read_it_refuses_and_changes_nothin
         EXPECT_EQ(read_text(root + "/trains/t5.txt"), "0 0 60 0 1\nbobby22 1000000060\n");
     }
 }
-
-// The real file system, failing every rename onto one file once armed.
-class full_for_one_file final : public posix_file_system {
-  public:
-    std::string target;
-    int rename(const std::string& from, const std::string& to) override {
-        return to == target ? -ENOSPC : posix_file_system::rename(from, to);
-    }
-};
 
 class owed_seat : public desk_fixture {
   protected:
@@ -146,8 +126,8 @@ class owed_seat : public desk_fixture {
 };
 
 TEST_F(owed_seat, a_promotion_that_cannot_be_written_is_said_and_kept_for_its_passenger) {
-    full_for_one_file full;
-    full.target = data_dir() + "/bobby22.txt";
+    faulty_file_system full(disk);
+    full.fail(fs_call::rename, exactly(data_dir() + "/bobby22.txt"), ENOSPC);
     store.reset();
     {
         text_store faulty(full, data_dir());
@@ -175,13 +155,13 @@ TEST_F(owed_seat, a_promotion_that_cannot_be_written_is_said_and_kept_for_its_pa
 }
 
 TEST_F(owed_seat, the_next_booking_first_hands_the_owed_seat_over_once_it_can) {
-    full_for_one_file full;
-    full.target = data_dir() + "/bobby22.txt";
+    faulty_file_system full(disk);
+    full.fail(fs_call::rename, exactly(data_dir() + "/bobby22.txt"), ENOSPC);
     store.reset();
     text_store faulty(full, data_dir());
     ASSERT_TRUE(faulty.open().notes.empty());
     EXPECT_EQ(faulty.cancel("alice1", alice).status, op_status::done_promotion_pending);
-    full.target.clear();
+    full.heal();
     const booking_result newcomer =
         faulty.book({"dave4444", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
     EXPECT_EQ(newcomer.p.status, status_waiting) << "behind the two who waited";
@@ -217,15 +197,17 @@ TEST(owed_seat_at_start, a_stop_at_any_write_is_finished_by_the_next_start) {
     long stops = 0;
     for (long n = 1;; ++n) {
         const auto run = disk.clone();
-        run->stop_after(n);
+        stopping_file_system process(*run);
+        process.stop_after(n);
         bool finished = false;
         try {
-            text_store s(*run, root);
+            text_store s(process, root);
             (void)s.open();
             finished = true;
         } catch (const killed&) {
             ++stops;
         }
+        run->end_process();
         for (const bool power_loss : {false, true}) {
             const auto after = run->clone();
             if (power_loss) after->power_loss();

@@ -1,30 +1,62 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "store/file_ops.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {
 
-// Every step of a replacement that can fail leaves the old content in place.
+// Each call a replacement makes, on each path it names, in the order made: the k-th call of
+// that kind on that path is the one to aim at.
+struct aimed_step {
+    fs_call call;
+    std::string path;
+    int nth;
+};
+
+std::vector<aimed_step> steps_of_a_replacement() {
+    temp_dir dir;
+    posix_file_system disk;
+    faulty_file_system fs(disk);
+    write_text(dir.path() / "f.txt", "old");
+    fs.record();
+    EXPECT_TRUE(replace_file(fs, dir.str(), "f.txt", "new content"));
+    std::map<std::pair<fs_call, std::string>, int> seen;
+    std::vector<aimed_step> steps;
+    for (const fs_record& r : fs.journal()) {
+        // Paths below the directory, so that each run's own directory can be put in front.
+        const std::string path = r.path.substr(dir.str().size());
+        steps.push_back({r.call, path, ++seen[{r.call, path}]});
+    }
+    return steps;
+}
+
+// Every step of a replacement that can fail, once or cut short, leaves the old content in
+// place, or the new one when the replacement says it succeeded.
 TEST(replace_file, any_failed_step_leaves_the_old_content) {
-    for (const fs_call call : {fs_call::open, fs_call::link, fs_call::write, fs_call::fsync,
-                               fs_call::close, fs_call::rename, fs_call::remove}) {
-        for (int nth = 1;; ++nth) {
+    const auto steps = steps_of_a_replacement();
+    ASSERT_GT(steps.size(), 8u);
+    for (const aimed_step& s : steps) {
+        for (const bool cut_short : {false, true}) {
+            if (cut_short && s.call != fs_call::write) continue;
+            SCOPED_TRACE(std::string(name_of(s.call)) + " " + std::to_string(s.nth) + " on " +
+                         s.path + (cut_short ? ", cut short" : ""));
             temp_dir dir;
-            faulty_file_system fs;
+            posix_file_system disk;
+            faulty_file_system fs(disk);
             write_text(dir.path() / "f.txt", "old");
-            fs.arm(call, nth);
+            if (cut_short)
+                fs.short_write(exactly(dir.str() + s.path), EIO);
+            else
+                fs.fail_nth(s.call, exactly(dir.str() + s.path), s.nth, EIO);
             const bool ok = replace_file(fs, dir.str(), "f.txt", "new content");
-            if (!fs.struck()) {
-                EXPECT_TRUE(ok);
-                EXPECT_EQ(read_text(dir.path() / "f.txt"), "new content");
-                break;
-            }
+            EXPECT_TRUE(fs.struck());
             // A failed read of the old content costs nothing unless the new one fails too.
-            EXPECT_EQ(read_text(dir.path() / "f.txt"), ok ? "new content" : "old")
-                << static_cast<int>(call) << " " << nth;
+            EXPECT_EQ(read_text(dir.path() / "f.txt"), ok ? "new content" : "old");
             EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp.txt"));
         }
     }

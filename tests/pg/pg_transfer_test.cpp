@@ -10,6 +10,7 @@
 #include "store/text_store.hpp"
 #include "support/pg_scratch.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {

@@ -146,7 +146,7 @@ TEST_F(accounts, declining_or_failing_leads_home_and_makes_nothing) {
                                                 "\n\t\tMESSAGE : Returning to MENU.[pause]"));
         EXPECT_FALSE(std::filesystem::exists(data_dir() + "/alice12.txt"));
     }
-    fs.arm(fs_call::link, 1);
+    fs.fail_once(fs_call::link, ends_with("/alice12.txt"));
     con.type("alice12\npassword1\ry");
     EXPECT_EQ(signup(*d).id, screen::startup);
     EXPECT_TRUE(con.take_output().ends_with(

@@ -8,8 +8,8 @@
 #include "accounts/verifier.hpp"
 #include "desk.hpp"
 #include "driver.hpp"
-#include "shell/scripted_console.hpp"
 #include "support/any_store.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::testing {
 namespace {

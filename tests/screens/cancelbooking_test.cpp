@@ -192,7 +192,7 @@ TEST_F(cancelling, an_account_that_cannot_be_rewritten_keeps_the_booking) {
            {"bobby22", waiting(1000000001, 12674, 1)}});
     const std::string alice = account_text("alice1"), bobby = account_text("bobby22");
     const std::string t0 = train_text(0);
-    fs.arm(fs_call::rename, 1);
+    fs.fail_once(fs_call::rename, ends_with("/alice1.txt"));
     run("1\ny");
     EXPECT_TRUE(con.output().ends_with(
         "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.[pause]"));

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "driver.hpp"
-#include "shell/scripted_console.hpp"
 #include "store/text_store.hpp"
+#include "support/scripted_console.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {

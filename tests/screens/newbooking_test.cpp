@@ -124,8 +124,7 @@ TEST_F(booking_screens, a_freed_seat_is_the_next_one_given) {
 
 TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
     const std::string token = account_text("alice1");
-    // The second rename is the account file's; the first was the PNR counter's.
-    fs.arm(fs_call::rename, 2);
+    fs.fail_once(fs_call::rename, ends_with("/alice1.txt"));
     run("14\n30\n1y3");
     EXPECT_TRUE(con.output().ends_with(
         "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.[pause]"));
@@ -133,22 +132,21 @@ TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
     EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
     // The number given out is not given again.
     EXPECT_EQ(pnr_text(), "1000000001");
-    fs.disarm();
+    fs.heal();
     run("14\n30\n1y3");
     EXPECT_EQ(account_text("alice1"), token + "\n1000000001 12684 3 29 3 1 c")
         << "seat 1 was never held";
 }
 
 TEST_F(booking_screens, a_train_file_that_cannot_be_written_is_said_and_rebuilt_later) {
-    // The third rename is the train's file, after the counter's and the account's.
-    fs.arm(fs_call::rename, 3);
+    fs.fail_once(fs_call::rename, ends_with("/trains/t5.txt"));
     run("14\n30\n1y3");
     EXPECT_TRUE(con.output().ends_with(
         "\n\t\tNOTE : SUCCESSFULLY BOOKED.\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT "
         "THE NEXT START.[pause]"));
     EXPECT_TRUE(account_text("alice1").ends_with("\n1000000000 12684 3 29 3 1 c"));
     EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
-    fs.disarm();
+    fs.heal();
     const open_report again = restart();
     ASSERT_EQ(again.notes.size(), 1u);
     EXPECT_EQ(again.notes[0], "Repaired train 12684 (t5.txt) from the account files.");

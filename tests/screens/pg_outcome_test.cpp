@@ -10,9 +10,9 @@
 #include "accounts/verifier.hpp"
 #include "desk.hpp"
 #include "reservations/reservation_screens.hpp"
-#include "shell/scripted_console.hpp"
 #include "store/pg/pg_store.hpp"
 #include "support/pg_scratch.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway::testing {
 namespace {

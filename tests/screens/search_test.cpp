@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/catalogue.hpp"
-#include "shell/scripted_console.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway {
 namespace {
+
+using testing::scripted_console;
 
 TEST(search_trains, lists_direct_trains_in_running_direction_only) {
     EXPECT_EQ(search_trains(3, 29), (std::vector<int>{5, 7, 10}));  // 12684, 12688, 12694

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "desk.hpp"
-#include "shell/scripted_console.hpp"
 #include "store/file_system.hpp"
 #include "store/passenger.hpp"
 #include "store/text_store.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/scripted_console.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 
@@ -39,7 +40,8 @@ class desk_fixture : public ::testing::Test {
     [[nodiscard]] std::string pnr_text() const;
 
     temp_dir dir;
-    faulty_file_system fs;
+    posix_file_system disk;
+    faulty_file_system fs{disk};
     std::unique_ptr<text_store> store;
     scripted_console con;
     std::unique_ptr<desk> d;

@@ -2,87 +2,85 @@
 
 namespace railway::testing {
 
-void faulty_file_system::arm(fs_call call, int nth, bool persistent, int error) {
-    count_ = {};
-    armed_ = true;
-    call_ = call;
-    nth_ = nth;
-    persistent_ = persistent;
-    error_ = error;
-    struck_ = false;
+path_filter anywhere() {
+    return {"any path", [](std::string_view) { return true; }};
 }
 
-int faulty_file_system::fault(fs_call call) {
-    const int n = ++count_[static_cast<std::size_t>(call)];
-    if (!armed_ || call != call_) return 0;
-    if (n == nth_ || (persistent_ && n > nth_)) {
-        struck_ = true;
-        return error_;
+path_filter exactly(std::string path) {
+    return {path, [path](std::string_view p) { return p == path; }};
+}
+
+path_filter ends_with(std::string tail) {
+    return {"..." + tail, [tail](std::string_view p) { return p.ends_with(tail); }};
+}
+
+void faulty_file_system::fail(fs_call call, path_filter where, int error) {
+    faults_.push_back({call, std::move(where), error, 1, true, false});
+}
+
+void faulty_file_system::fail_nth(fs_call call, path_filter where, int nth, int error,
+                                  bool persistent) {
+    faults_.push_back({call, std::move(where), error, nth, persistent, false});
+}
+
+void faulty_file_system::short_write(path_filter where, int error) {
+    faults_.push_back({fs_call::write, std::move(where), error, 1, false, true});
+}
+
+void faulty_file_system::heal() {
+    faults_.clear();
+    cut_.clear();
+    strikes_ = 0;
+}
+
+int faulty_file_system::strike(const fs_record& r, bool short_writes) {
+    int error = 0;
+    for (fault& f : faults_) {
+        if (f.short_write != short_writes || f.call != r.call) continue;
+        if (!f.where.matches(r.path) && !(!r.second.empty() && f.where.matches(r.second))) continue;
+        const int n = ++f.seen;
+        if (error == 0 && (n == f.nth || (f.persistent && n > f.nth))) error = f.error;
     }
-    return 0;
+    if (error != 0) ++strikes_;
+    return error;
 }
 
-int faulty_file_system::open(const std::string& path, int flags, int mode) {
-    if (const int e = fault(fs_call::open)) return -e;
-    return real_.open(path, flags, mode);
+fs_record faulty_file_system::record_of(const fs_event& e) const {
+    if (e.fd < 0) return {e.call, std::string(e.path), std::string(e.second)};
+    const auto it = paths_.find(e.fd);
+    return {e.call, it == paths_.end() ? std::string() : it->second, {}};
 }
-long faulty_file_system::read(int fd, std::span<char> into) {
-    if (const int e = fault(fs_call::read)) return -e;
-    return real_.read(fd, into);
-}
+
 long faulty_file_system::write(int fd, std::span<const char> bytes) {
-    if (const int e = fault(fs_call::write)) return -e;
-    return real_.write(fd, bytes);
-}
-int faulty_file_system::fsync(int fd) {
-    if (const int e = fault(fs_call::fsync)) return -e;
-    return real_.fsync(fd);
-}
-int faulty_file_system::close(int fd) {
-    // The descriptor is released even when the close reports an error, as on Linux.
-    const int r = real_.close(fd);
-    if (const int e = fault(fs_call::close)) return -e;
-    return r;
-}
-int faulty_file_system::rename(const std::string& from, const std::string& to) {
-    if (const int e = fault(fs_call::rename)) return -e;
-    return real_.rename(from, to);
-}
-int faulty_file_system::link(const std::string& from, const std::string& to) {
-    if (const int e = fault(fs_call::link)) return -e;
-    return real_.link(from, to);
-}
-int faulty_file_system::remove(const std::string& path) {
-    if (const int e = fault(fs_call::remove)) return -e;
-    return real_.remove(path);
-}
-int faulty_file_system::mkdir(const std::string& path) {
-    if (const int e = fault(fs_call::mkdir)) return -e;
-    return real_.mkdir(path);
-}
-io_result<std::vector<std::string>> faulty_file_system::list(const std::string& dir) {
-    if (const int e = fault(fs_call::list)) return io_error(e);
-    return real_.list(dir);
-}
-int faulty_file_system::lock(int fd) {
-    if (const int e = fault(fs_call::lock)) return -e;
-    return real_.lock(fd);
-}
-int faulty_file_system::open_root(const std::string& root) {
-    if (const int e = fault(fs_call::open_root)) return -e;
-    return real_.open_root(root);
-}
-io_result<file_info> faulty_file_system::stat(const std::string& path) {
-    if (const int e = fault(fs_call::stat)) return io_error(e);
-    return real_.stat(path);
-}
-io_result<file_info> faulty_file_system::fstat(int fd) {
-    if (const int e = fault(fs_call::fstat)) return io_error(e);
-    return real_.fstat(fd);
-}
-int faulty_file_system::fchmod(int fd, unsigned mode) {
-    if (const int e = fault(fs_call::fchmod)) return -e;
-    return real_.fchmod(fd, mode);
+    if (const auto it = cut_.find(fd); it != cut_.end()) {
+        const int e = it->second;
+        cut_.erase(it);
+        return -e;
+    }
+    if (bytes.size() >= 2) {
+        if (const int e = strike(record_of({fs_call::write, {}, {}, fd}), true)) {
+            cut_[fd] = e;
+            return forwarding_file_system::write(fd, bytes.first(bytes.size() / 2));
+        }
+    }
+    return forwarding_file_system::write(fd, bytes);
 }
 
+long faulty_file_system::around(const fs_event& e, pending_call call) {
+    const fs_record r = record_of(e);
+    if (recording_) journal_.push_back(r);
+    if (e.call == fs_call::close) {
+        // The descriptor is released even when the close reports an error, as on Linux.
+        paths_.erase(e.fd);
+        cut_.erase(e.fd);
+        const long made = call();
+        const int error = strike(r, false);
+        return error != 0 ? -error : made;
+    }
+    if (const int error = strike(r, false)) return -error;
+    const long made = call();
+    if ((e.call == fs_call::open || e.call == fs_call::open_root) && made >= 0)
+        paths_[static_cast<int>(made)] = r.path;
+    return made;
+}
 }  // namespace railway::testing

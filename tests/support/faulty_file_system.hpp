@@ -1,69 +1,103 @@
 #pragma once
-// The real file system, with one kind of call made to fail: the Nth call of that kind from
-// the moment the fault is armed, once or from then on, with a chosen error.
-#include <array>
+// A file system that makes chosen calls fail, standing on any other one: the real one, or the
+// one in memory so that an error can meet a kill or a power loss. A fault is aimed by the kind
+// of call and the path it names ("the rename onto alpha1.txt"), not by counting the calls the
+// code happens to make; a call on a descriptor names the path it was opened with.
 #include <cerrno>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "store/file_system.hpp"
+#include "support/forwarding_file_system.hpp"
 
 namespace railway::testing {
 
-enum class fs_call {
-    open,
-    read,
-    write,
-    fsync,
-    close,
-    rename,
-    link,
-    remove,
-    mkdir,
-    list,
-    lock,
-    open_root,
-    stat,
-    fstat,
-    fchmod
-};
-inline constexpr std::size_t fs_call_kinds = 15;
-
-class faulty_file_system final : public file_system {
+// Which paths a fault is aimed at; says itself in a test's messages.
+class path_filter {
   public:
-    void arm(fs_call call, int nth, bool persistent = false, int error = ENOSPC);
-    void disarm() { armed_ = false; }
-    // Calls of a kind since the last arm (or since the start).
-    [[nodiscard]] int calls(fs_call call) const { return count_[static_cast<std::size_t>(call)]; }
-    // Whether the fault has struck at least once.
-    [[nodiscard]] bool struck() const { return struck_; }
-
-    int open(const std::string& path, int flags, int mode) override;
-    long read(int fd, std::span<char> into) override;
-    long write(int fd, std::span<const char> bytes) override;
-    int fsync(int fd) override;
-    int close(int fd) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
-    int remove(const std::string& path) override;
-    int mkdir(const std::string& path) override;
-    io_result<std::vector<std::string>> list(const std::string& dir) override;
-    int lock(int fd) override;
-    int open_root(const std::string& root) override;
-    io_result<file_info> stat(const std::string& path) override;
-    io_result<file_info> fstat(int fd) override;
-    int fchmod(int fd, unsigned mode) override;
+    path_filter(std::string what, std::function<bool(std::string_view)> test)
+        : what_(std::move(what)), test_(std::move(test)) {}
+    [[nodiscard]] bool matches(std::string_view path) const { return test_(path); }
+    [[nodiscard]] const std::string& what() const { return what_; }
 
   private:
-    // The error to give instead of making the call, or 0 to make it.
-    int fault(fs_call call);
+    std::string what_;
+    std::function<bool(std::string_view)> test_;
+};
 
-    posix_file_system real_;
-    std::array<int, fs_call_kinds> count_{};
-    bool armed_ = false;
-    fs_call call_ = fs_call::open;
-    int nth_ = 0;
-    bool persistent_ = false;
-    int error_ = ENOSPC;
-    bool struck_ = false;
+[[nodiscard]] path_filter anywhere();
+[[nodiscard]] path_filter exactly(std::string path);
+[[nodiscard]] path_filter ends_with(std::string tail);
+
+// A call as it reached the file system, for learning what an operation touches. A rename or
+// a link names two paths, the new name first.
+struct fs_record {
+    fs_call call;
+    std::string path;
+    std::string second;
+    bool operator==(const fs_record&) const = default;
+};
+
+class faulty_file_system final : public forwarding_file_system {
+  public:
+    explicit faulty_file_system(file_system& inner) : forwarding_file_system(inner) {}
+
+    // Every matching call from now on fails with the error.
+    void fail(fs_call call, path_filter where, int error = ENOSPC);
+    // The nth matching call from now on fails; with persistent, every one after it too.
+    void fail_nth(fs_call call, path_filter where, int nth, int error = ENOSPC,
+                  bool persistent = false);
+    void fail_once(fs_call call, path_filter where, int error = ENOSPC) {
+        fail_nth(call, std::move(where), 1, error);
+    }
+    // The first matching write of two bytes or more writes only half of them and says so;
+    // the next write on that descriptor fails with the error, as a disk filling up would.
+    void short_write(path_filter where, int error = ENOSPC);
+    // Every fault gone; calls work again.
+    void heal();
+
+    // Calls failed or cut short since the faults were last set.
+    [[nodiscard]] int strikes() const { return strikes_; }
+    [[nodiscard]] bool struck() const { return strikes_ > 0; }
+
+    // Keeps every call from now on in the journal, to learn what an operation touches.
+    void record() {
+        journal_.clear();
+        recording_ = true;
+    }
+    [[nodiscard]] const std::vector<fs_record>& journal() const { return journal_; }
+
+    long write(int fd, std::span<const char> bytes) override;
+
+  protected:
+    long around(const fs_event& e, pending_call call) override;
+
+  private:
+    struct fault {
+        fs_call call;
+        path_filter where;
+        int error;
+        int nth;
+        bool persistent;
+        bool short_write;
+        int seen = 0;
+    };
+
+    // The error of the first fault that strikes this call, or 0; short_writes picks the
+    // faults that cut writes short rather than the ones that fail calls.
+    [[nodiscard]] int strike(const fs_record& r, bool short_writes);
+    [[nodiscard]] fs_record record_of(const fs_event& e) const;
+
+    std::vector<fault> faults_;
+    int strikes_ = 0;
+    // The path each descriptor was opened with, for faults aimed at it.
+    std::map<int, std::string> paths_;
+    // Descriptors whose last write was cut short, with the error their next write gives.
+    std::map<int, int> cut_;
+    bool recording_ = false;
+    std::vector<fs_record> journal_;
 };
 
 }  // namespace railway::testing

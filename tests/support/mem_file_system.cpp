@@ -88,7 +88,6 @@ bool readable(int flags) {
 }  // namespace
 
 mem_file_system::mem_file_system() : root_(std::make_shared<mem_node>(true, 0755)) {}
-mem_file_system::~mem_file_system() = default;
 
 mem_file_system::place mem_file_system::locate(std::string_view path) const {
     const auto parts = components(path);
@@ -116,26 +115,8 @@ mem_file_system::descriptor* mem_file_system::find(int fd) {
     return it == fds_.end() ? nullptr : &it->second;
 }
 
-template <typename result>
-result mem_file_system::done(result r) {
-    if (++calls_ == stop_at_) {
-        stop_at_ = 0;
-        stopped_ = true;
-        throw killed{};
-    }
-    return r;
-}
-
-void mem_file_system::stop_after(long n) {
-    calls_ = 0;
-    stop_at_ = n;
-    stopped_ = false;
-}
-
 void mem_file_system::end_process() {
     fds_.clear();
-    stop_at_ = 0;
-    stopped_ = false;
 }
 
 void mem_file_system::power_loss() {
@@ -144,12 +125,6 @@ void mem_file_system::power_loss() {
 }
 
 int mem_file_system::open(const std::string& path, int flags, int mode) {
-    if (stopped_) return -EIO;
-    const int fd = open_now(path, flags, static_cast<unsigned>(mode));
-    return (flags & (O_CREAT | O_TRUNC)) != 0 ? done(fd) : fd;
-}
-
-int mem_file_system::open_now(const std::string& path, int flags, unsigned mode) {
     const place at = locate(path);
     if (at.error != 0) return at.error;
     node_ptr n = at.target;
@@ -160,7 +135,7 @@ int mem_file_system::open_now(const std::string& path, int flags, unsigned mode)
     } else {
         if (!(flags & O_CREAT)) return -ENOENT;
         if (flags & O_DIRECTORY) return -EINVAL;
-        n = std::make_shared<mem_node>(false, mode);
+        n = std::make_shared<mem_node>(false, static_cast<unsigned>(mode));
         at.parent->entries[at.name] = n;
     }
     if ((flags & O_TRUNC) && writable(flags)) n->data.clear();
@@ -169,7 +144,6 @@ int mem_file_system::open_now(const std::string& path, int flags, unsigned mode)
 }
 
 long mem_file_system::read(int fd, std::span<char> into) {
-    if (stopped_) return -EIO;
     descriptor* d = find(fd);
     if (!d || !readable(d->flags)) return -EBADF;
     if (d->file->is_dir) return -EISDIR;
@@ -182,11 +156,6 @@ long mem_file_system::read(int fd, std::span<char> into) {
 }
 
 long mem_file_system::write(int fd, std::span<const char> bytes) {
-    if (stopped_) return -EIO;
-    return done(write_now(fd, bytes));
-}
-
-long mem_file_system::write_now(int fd, std::span<const char> bytes) {
     descriptor* d = find(fd);
     if (!d || !writable(d->flags)) return -EBADF;
     std::string& data = d->file->data;
@@ -198,11 +167,6 @@ long mem_file_system::write_now(int fd, std::span<const char> bytes) {
 }
 
 int mem_file_system::fsync(int fd) {
-    if (stopped_) return -EIO;
-    return done(fsync_now(fd));
-}
-
-int mem_file_system::fsync_now(int fd) {
     descriptor* d = find(fd);
     if (!d) return -EBADF;
     mem_node& n = *d->file;
@@ -214,16 +178,10 @@ int mem_file_system::fsync_now(int fd) {
 }
 
 int mem_file_system::close(int fd) {
-    if (stopped_) return -EIO;
     return fds_.erase(fd) == 1 ? 0 : -EBADF;
 }
 
 int mem_file_system::rename(const std::string& from, const std::string& to) {
-    if (stopped_) return -EIO;
-    return done(rename_now(from, to));
-}
-
-int mem_file_system::rename_now(const std::string& from, const std::string& to) {
     const place a = locate(from);
     if (a.error != 0) return a.error;
     if (!a.target) return -ENOENT;
@@ -244,11 +202,6 @@ int mem_file_system::rename_now(const std::string& from, const std::string& to) 
 }
 
 int mem_file_system::link(const std::string& from, const std::string& to) {
-    if (stopped_) return -EIO;
-    return done(link_now(from, to));
-}
-
-int mem_file_system::link_now(const std::string& from, const std::string& to) {
     const place a = locate(from);
     if (a.error != 0) return a.error;
     if (!a.target) return -ENOENT;
@@ -261,11 +214,6 @@ int mem_file_system::link_now(const std::string& from, const std::string& to) {
 }
 
 int mem_file_system::remove(const std::string& path) {
-    if (stopped_) return -EIO;
-    return done(remove_now(path));
-}
-
-int mem_file_system::remove_now(const std::string& path) {
     const place at = locate(path);
     if (at.error != 0) return at.error;
     if (!at.target) return -ENOENT;
@@ -275,11 +223,6 @@ int mem_file_system::remove_now(const std::string& path) {
 }
 
 int mem_file_system::mkdir(const std::string& path) {
-    if (stopped_) return -EIO;
-    return done(mkdir_now(path));
-}
-
-int mem_file_system::mkdir_now(const std::string& path) {
     const place at = locate(path);
     if (at.error != 0) return at.error;
     if (at.target) return -EEXIST;
@@ -288,7 +231,6 @@ int mem_file_system::mkdir_now(const std::string& path) {
 }
 
 io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir) {
-    if (stopped_) return io_error(EIO);
     const place at = locate(dir);
     if (at.error != 0) return failure_of(at.error);
     if (!at.target) return not_found();
@@ -299,7 +241,6 @@ io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir
 }
 
 int mem_file_system::lock(int fd) {
-    if (stopped_) return -EIO;
     return find(fd) ? 0 : -EBADF;
 }
 
@@ -317,7 +258,6 @@ file_info info_of(const mem_node& n) {
 }  // namespace
 
 io_result<file_info> mem_file_system::stat(const std::string& path) {
-    if (stopped_) return io_error(EIO);
     const place at = locate(path);
     if (at.error != 0) return failure_of(at.error);
     if (!at.target) return not_found();
@@ -325,14 +265,12 @@ io_result<file_info> mem_file_system::stat(const std::string& path) {
 }
 
 io_result<file_info> mem_file_system::fstat(int fd) {
-    if (stopped_) return io_error(EIO);
     const descriptor* d = find(fd);
     if (!d) return io_error(EBADF);
     return info_of(*d->file);
 }
 
 int mem_file_system::fchmod(int fd, unsigned mode) {
-    if (stopped_) return -EIO;
     descriptor* d = find(fd);
     if (!d) return -EBADF;
     d->file->mode = mode & 07777;

@@ -193,6 +193,13 @@ std::string bad_number(std::mt19937& rng, int high) {
     return answers[which(rng)];
 }
 
+// A number with a plus sign, which the number prompts take as a number.
+std::string with_plus(int n) {
+    std::string text = std::to_string(n);
+    text.insert(text.begin(), '+');
+    return text;
+}
+
 }  // namespace
 
 // A name of the pool whose account exists (or not), as far as the screens have told.
@@ -301,8 +308,7 @@ std::string random_console::line_for(prompt p) {
         case prompt::train_number:
             if (chance(0.35)) return std::to_string(habits_.favourite_train + 1);
             if (chance(0.8)) return std::to_string(pick(1, train_count));
-            return chance(0.2) ? "+" + std::to_string(pick(1, train_count))
-                               : bad_number(rng_, train_count);
+            return chance(0.2) ? with_plus(pick(1, train_count)) : bad_number(rng_, train_count);
         case prompt::booking_number:
             if (listed_bookings_ > 0 && chance(0.85))
                 return std::to_string(pick(1, listed_bookings_)) + (chance(0.1) ? " and more" : "");

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "catalogue/display.hpp"
-#include "shell/scripted_console.hpp"
+#include "support/scripted_console.hpp"
 
 namespace railway {
 namespace {
+
+using testing::scripted_console;
 
 struct expected_train {
     int stops;

@@ -266,9 +266,9 @@ TEST_F(data_dir_test, no_desk_runs_without_the_lock) {
     for (const without& c : cases) {
         close_store();
         fs::remove_all(data_path());
-        fs.arm(c.call, 1, true, c.error);
+        fs.fail(c.call, exactly(data_dir()), c.error);
         const open_report r = restart();
-        fs.disarm();
+        fs.heal();
         EXPECT_EQ(r.outcome, open_outcome::refused) << c.name;
         EXPECT_EQ(r.refusal, "Cannot use " + quoted + std::strerror(c.error) + ".") << c.name;
         EXPECT_FALSE(store->save_at_exit()) << c.name;

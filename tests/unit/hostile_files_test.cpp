@@ -10,6 +10,7 @@
 #include "support/bounded_run.hpp"
 #include "support/hostile_names.hpp"
 #include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 namespace {

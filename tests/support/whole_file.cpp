@@ -1,4 +1,4 @@
-#include "plain_file.hpp"
+#include "support/whole_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,12 +9,12 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace railway::bench {
+namespace railway::testing {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::string& path) {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
+    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
 // Closes the descriptor when the scope ends.
@@ -27,7 +27,7 @@ struct fd_guard {
 
 }  // namespace
 
-void write_plain(const std::string& path, std::string_view content) {
+void write_text(const std::filesystem::path& path, std::string_view content) {
     // Private, as the desk makes its files.
     const fd_guard f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
     if (f.fd < 0) fail("cannot create", path);
@@ -39,7 +39,7 @@ void write_plain(const std::string& path, std::string_view content) {
     }
 }
 
-std::string read_plain(const std::string& path) {
+std::string read_text(const std::filesystem::path& path) {
     const fd_guard f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0) fail("cannot open", path);
     std::string text;
@@ -53,9 +53,9 @@ std::string read_plain(const std::string& path) {
     }
 }
 
-void make_dir(const std::string& path) {
+void make_dir(const std::filesystem::path& path) {
     // Private, as the desk makes its directories: a wider one is narrowed with a note.
     if (::mkdir(path.c_str(), 0700) != 0) fail("cannot make directory", path);
 }
 
-}  // namespace railway::bench
+}  // namespace railway::testing

@@ -1,0 +1,59 @@
+#include "support/forwarding_file_system.hpp"
+
+#include <optional>
+
+namespace railway::testing {
+
+std::string_view name_of(fs_call call) {
+    static constexpr std::array<std::string_view, all_fs_calls.size()> names = {
+        "open",  "read", "write", "fsync",     "close", "rename", "link",  "remove",
+        "mkdir", "list", "lock",  "open_root", "stat",  "fstat",  "fchmod"};
+    return names[static_cast<std::size_t>(call)];
+}
+
+int forwarding_file_system::on_descriptor(fs_call kind, int fd, int (file_system::*made)(int)) {
+    auto call = [&] { return long{(inner_.*made)(fd)}; };
+    return static_cast<int>(around({kind, {}, {}, fd}, pending_call(call)));
+}
+
+int forwarding_file_system::on_path(fs_call kind, const std::string& path,
+                                    int (file_system::*made)(const std::string&)) {
+    auto call = [&] { return long{(inner_.*made)(path)}; };
+    return static_cast<int>(around({kind, path}, pending_call(call)));
+}
+
+int forwarding_file_system::on_two_paths(fs_call kind, const std::string& from,
+                                         const std::string& to,
+                                         int (file_system::*made)(const std::string&,
+                                                                  const std::string&)) {
+    auto call = [&] { return long{(inner_.*made)(from, to)}; };
+    return static_cast<int>(around({kind, to, from}, pending_call(call)));
+}
+
+template <typename value, typename call_type>
+io_result<value> forwarding_file_system::giving(const fs_event& e, call_type made) {
+    std::optional<io_result<value>> given;
+    auto call = [&] {
+        given.emplace(made());
+        if (given->ok()) return 0L;
+        const io_failure& f = given->failure();
+        return f.kind == io_error_kind::not_found ? long{-ENOENT} : long{-f.error};
+    };
+    const long r = around(e, pending_call(call));
+    if (given) return std::move(*given);
+    return failure_of(static_cast<int>(r));
+}
+
+io_result<std::vector<std::string>> forwarding_file_system::list(const std::string& dir) {
+    return giving<std::vector<std::string>>({fs_call::list, dir}, [&] { return inner_.list(dir); });
+}
+
+io_result<file_info> forwarding_file_system::stat(const std::string& path) {
+    return giving<file_info>({fs_call::stat, path}, [&] { return inner_.stat(path); });
+}
+
+io_result<file_info> forwarding_file_system::fstat(int fd) {
+    return giving<file_info>({fs_call::fstat, {}, {}, fd}, [&] { return inner_.fstat(fd); });
+}
+
+}  // namespace railway::testing

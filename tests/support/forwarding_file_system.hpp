@@ -1,0 +1,124 @@
+#pragma once
+// A file system that hands every call to another one. Each file system of the tests and the
+// benchmarks stands on one of these and changes only what it must, so they stack: a failing
+// one over the one in memory, a counting one over the real one. A layer that watches or
+// changes every call (to time it, count it or make it fail) overrides around() alone.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "store/file_system.hpp"
+
+namespace railway::testing {
+
+enum class fs_call {
+    open,
+    read,
+    write,
+    fsync,
+    close,
+    rename,
+    link,
+    remove,
+    mkdir,
+    list,
+    lock,
+    open_root,
+    stat,
+    fstat,
+    fchmod,
+};
+inline constexpr std::array all_fs_calls = {
+    fs_call::open,   fs_call::read,      fs_call::write,  fs_call::fsync, fs_call::close,
+    fs_call::rename, fs_call::link,      fs_call::remove, fs_call::mkdir, fs_call::list,
+    fs_call::lock,   fs_call::open_root, fs_call::stat,   fs_call::fstat, fs_call::fchmod,
+};
+[[nodiscard]] std::string_view name_of(fs_call call);
+
+// One call on its way down. A call on a descriptor names no path; a rename or a link names
+// two, the new name first.
+struct fs_event {
+    fs_call call;
+    std::string_view path;
+    std::string_view second = {};
+    int fd = -1;
+    int flags = 0;  // of an open
+};
+
+// The call itself, made when a layer lets it through; passed without copying or allocating.
+class pending_call {
+  public:
+    template <typename call_type>
+    explicit pending_call(call_type& call)
+        : call_(&call), run_([](void* c) { return (*static_cast<call_type*>(c))(); }) {}
+    long operator()() const { return run_(call_); }
+
+  private:
+    void* call_;
+    long (*run_)(void*);
+};
+
+class forwarding_file_system : public file_system {
+  public:
+    explicit forwarding_file_system(file_system& inner) : inner_(inner) {}
+
+    int open(const std::string& path, int flags, int mode) override {
+        auto call = [&] { return long{inner_.open(path, flags, mode)}; };
+        return static_cast<int>(around({fs_call::open, path, {}, -1, flags}, pending_call(call)));
+    }
+    long read(int fd, std::span<char> into) override {
+        auto call = [&] { return inner_.read(fd, into); };
+        return around({fs_call::read, {}, {}, fd}, pending_call(call));
+    }
+    long write(int fd, std::span<const char> bytes) override {
+        auto call = [&] { return inner_.write(fd, bytes); };
+        return around({fs_call::write, {}, {}, fd}, pending_call(call));
+    }
+    int fsync(int fd) override { return on_descriptor(fs_call::fsync, fd, &file_system::fsync); }
+    int close(int fd) override { return on_descriptor(fs_call::close, fd, &file_system::close); }
+    int lock(int fd) override { return on_descriptor(fs_call::lock, fd, &file_system::lock); }
+    int rename(const std::string& from, const std::string& to) override {
+        return on_two_paths(fs_call::rename, from, to, &file_system::rename);
+    }
+    int link(const std::string& from, const std::string& to) override {
+        return on_two_paths(fs_call::link, from, to, &file_system::link);
+    }
+    int remove(const std::string& path) override {
+        return on_path(fs_call::remove, path, &file_system::remove);
+    }
+    int mkdir(const std::string& path) override {
+        return on_path(fs_call::mkdir, path, &file_system::mkdir);
+    }
+    io_result<std::vector<std::string>> list(const std::string& dir) override;
+    int open_root(const std::string& root) override {
+        return on_path(fs_call::open_root, root, &file_system::open_root);
+    }
+    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> fstat(int fd) override;
+    int fchmod(int fd, unsigned mode) override {
+        auto call = [&] { return long{inner_.fchmod(fd, mode)}; };
+        return static_cast<int>(around({fs_call::fchmod, {}, {}, fd}, pending_call(call)));
+    }
+
+  protected:
+    // Every call passes here on its way down. Gives the call's result, or a negative errno
+    // without making the call.
+    virtual long around(const fs_event& /*e*/, pending_call call) { return call(); }
+
+    [[nodiscard]] file_system& inner() { return inner_; }
+
+  private:
+    int on_descriptor(fs_call kind, int fd, int (file_system::*made)(int));
+    int on_path(fs_call kind, const std::string& path,
+                int (file_system::*made)(const std::string&));
+    int on_two_paths(fs_call kind, const std::string& from, const std::string& to,
+                     int (file_system::*made)(const std::string&, const std::string&));
+    // A call that gives a value or why there is none: a layer may refuse it but not change
+    // what it gives.
+    template <typename value, typename call_type>
+    io_result<value> giving(const fs_event& e, call_type made);
+
+    file_system& inner_;
+};
+
+}  // namespace railway::testing

@@ -1,0 +1,33 @@
+#include "support/recording_store.hpp"
+
+namespace railway::testing {
+
+create_result recording_store::create_account(std::string_view user, std::string_view verifier) {
+    const create_result r = inner_.create_account(user, verifier);
+    if (r == create_result::created) told_.signed_up(user);
+    return r;
+}
+
+booking_result recording_store::book(const booking_request& r) {
+    const booking_result b = inner_.book(r);
+    if (succeeded(b.status)) told_.booked(r.user, b.p);
+    return b;
+}
+
+cancel_result recording_store::cancel(std::string_view user, long long pnr) {
+    cancel_result c;
+    try {
+        c = inner_.cancel(user, pnr);
+    } catch (...) {
+        // Stopped on the way: the user was told nothing either way.
+        told_.in_doubt(pnr);
+        throw;
+    }
+    if (succeeded(c.status))
+        told_.cancelled(user, pnr);
+    else if (c.status == op_status::unknown)
+        told_.in_doubt(pnr);
+    return c;
+}
+
+}  // namespace railway::testing

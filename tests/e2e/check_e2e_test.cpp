@@ -17,13 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[e.path().string()] = e.is_regular_file() ? read_text(e.path()) : "<dir>";
-    return files;
-}
-
 // alice1 on seat 1 of 12674's 1st AC, bobby22 on seat 2: a directory that keeps every rule.
 void write_sound_dir(const fs::path& data) {
     fs::create_directories(data / "trains");
@@ -48,14 +41,14 @@ TEST(offline_check, a_sound_directory_passes_and_a_broken_one_is_reported_line_b
     // bobby22 now holds alice1's seat, and the counter file is behind.
     write_text(data / "bobby22.txt", "$tok\n1000000001 12674 2 9 1 1 c");
     write_text(data / "trains/PNRdata.txt", "1000000001");
-    const auto before = snapshot(data);
+    const auto before = snapshot_tree(data);
     const captured_run broken = run_captured({RAILWAY_DESK_Q, "--check"}, dir.str());
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out,
               "Two confirmed bookings hold train, compartment and seat 12674 1 1.\n"
               "PNR 1000000001 is not below the counter 1000000001.\n")
         << broken.out;
-    EXPECT_EQ(snapshot(data), before) << "the check changes nothing";
+    EXPECT_EQ(snapshot_tree(data), before) << "the check changes nothing";
 }
 
 TEST(offline_check, runs_beside_a_desk_and_reports_a_missing_directory) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "programs.hpp"
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
@@ -15,15 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-struct program {
-    const char* path;
-    const char* banner;
-    const char* exit_line;
-};
-const program desk{RAILWAY_DESK, "WELCOME TO TARVENO TRAIN RAILWAY SERVICE", "\r\n\t\t\t3. Exit"};
-const program desk_q{RAILWAY_DESK_Q, "WELCOME TO Quillbrook TRAIN RAILWAY SERVICE",
-                     "\r\n\t\t\t 3. Exit"};
 
 // Each step waits for the screen before typing, as a user would.
 void step(pty_session& s, std::string_view wait_for, std::string_view type) {
@@ -62,13 +54,6 @@ void log_out_and_exit(pty_session& s, const program& p) {
     s.send("3");
     ASSERT_TRUE(s.expect("THANK YOU FOR"));
     EXPECT_EQ(s.wait_exit(10s), 0);
-}
-
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[e.path().string()] = e.is_regular_file() ? read_text(e.path()) : "<dir>";
-    return files;
 }
 
 class first_start : public ::testing::TestWithParam<program> {};
@@ -198,25 +183,25 @@ TEST(waiting_list, a_cancelled_seat_goes_to_the_passenger_waiting_for_it) {
 
     EXPECT_EQ(read_text(data / "trains/t0.txt"), "60 0 0 0 0\n");
     EXPECT_EQ(read_text(data / "trains/PNRdata.txt"), "1000000061");
-    const auto before = snapshot(data);
+    const auto before = snapshot_tree(data);
     pty_session again(desk.path, dir.str());
     to_options(again, desk);
     again.send("3");
     EXPECT_EQ(again.wait_exit(10s), 0);
     EXPECT_EQ(again.transcript().find("NOTE : "), std::string::npos) << again.transcript();
-    EXPECT_EQ(snapshot(data), before) << "the state files agree with the accounts";
+    EXPECT_EQ(snapshot_tree(data), before) << "the state files agree with the accounts";
 }
 
 TEST(one_desk_per_directory, a_second_desk_says_so_and_touches_nothing) {
     temp_dir dir;
     pty_session first(desk.path, dir.str());
     ASSERT_TRUE(first.expect(desk.banner));
-    const auto before = snapshot(dir.path());
+    const auto before = snapshot_tree(dir.path());
     for (const program* p : {&desk, &desk_q}) {
         pty_session second(p->path, dir.str());
         ASSERT_TRUE(second.expect("only one may run at a time"));
         EXPECT_EQ(second.wait_exit(10s), 1);
-        EXPECT_EQ(snapshot(dir.path()), before);
+        EXPECT_EQ(snapshot_tree(dir.path()), before);
         EXPECT_EQ(describe_mode(*second.slave_mode()), describe_mode(*second.initial_mode()));
     }
     first.send(" 3");
@@ -275,7 +260,7 @@ TEST(unreadable_account, the_start_says_which_and_changes_nothing) {
         write_text(data / "trains" / ("t" + std::to_string(i) + ".txt"),
                    i == 5 ? "0 0 60 0 1\ndora44 1000000060\n" : "0 0 0 0 0\n");
     fs::permissions(data / "carol3.txt", fs::perms::none);
-    const auto before = snapshot(data);
+    const auto before = snapshot_tree(data);
 
     pty_session s(without_file_override(desk.path), dir.str());
     EXPECT_EQ(s.wait_exit(10s), 1);
@@ -285,7 +270,7 @@ TEST(unreadable_account, the_start_says_which_and_changes_nothing) {
         << s.transcript();
     EXPECT_EQ(s.transcript().find("WELCOME"), std::string::npos);
     fs::permissions(data / "carol3.txt", fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(snapshot(data), before) << "nothing repaired, nothing given out";
+    EXPECT_EQ(snapshot_tree(data), before) << "nothing repaired, nothing given out";
 }
 
 }  // namespace

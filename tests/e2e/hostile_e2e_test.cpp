@@ -55,14 +55,6 @@ void exit_from_the_main_menu(pty_session& s) {
     EXPECT_EQ(s.wait_exit(10s), 0);
 }
 
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[e.path().lexically_relative(dir).string()] =
-            e.is_regular_file() ? read_text(e.path()) : "<dir>";
-    return files;
-}
-
 // How many account files under the directories hold a booking with this PNR.
 int holders_of(const std::string& pnr, std::initializer_list<fs::path> dirs) {
     int n = 0;
@@ -95,16 +87,16 @@ TEST(directory_lock, a_desk_whose_directory_is_moved_aside_and_copied_back_write
     pty_session second(RAILWAY_DESK, dir.str());
     ASSERT_TRUE(second.expect(banner)) << second.transcript();
 
-    const auto moved_before = snapshot(moved);
-    const auto copy_before = snapshot(data);
+    const auto moved_before = snapshot_tree(moved);
+    const auto copy_before = snapshot_tree(data);
     book_on_the_first_train(first);
     ASSERT_TRUE(first.expect("NOTHING WAS BOOKED.")) << first.transcript();
     ASSERT_TRUE(first.expect(lost_line)) << first.transcript();
     EXPECT_EQ(first.wait_exit(10s), 1);
     EXPECT_EQ(first.transcript().find("\t\t\t THANK YOU FOR\t"), std::string::npos)
         << "the desk ended as if Exit had saved";
-    EXPECT_EQ(snapshot(moved), moved_before);
-    EXPECT_EQ(snapshot(data), copy_before);
+    EXPECT_EQ(snapshot_tree(moved), moved_before);
+    EXPECT_EQ(snapshot_tree(data), copy_before);
 
     second.send(" 1");
     step(second, "USERNAME : ", "alice12\r");
@@ -130,12 +122,12 @@ TEST(directory_lock, a_desk_whose_directory_is_removed_stops_at_its_next_write) 
     pty_session second(RAILWAY_DESK, dir.str());
     ASSERT_TRUE(second.expect("Directory created")) << second.transcript();
     ASSERT_TRUE(second.expect(banner));
-    const auto fresh = snapshot(data);
+    const auto fresh = snapshot_tree(data);
 
     book_on_the_first_train(first);
     ASSERT_TRUE(first.expect(lost_line)) << first.transcript();
     EXPECT_EQ(first.wait_exit(10s), 1);
-    EXPECT_EQ(snapshot(data), fresh) << "the first desk wrote into the second's directory";
+    EXPECT_EQ(snapshot_tree(data), fresh) << "the first desk wrote into the second's directory";
     EXPECT_FALSE(fs::exists(data / "alice12.txt"));
 
     second.send(" 3");
@@ -200,7 +192,7 @@ TEST(closed_output, no_file_of_the_desk_receives_screen_text) {
         s.send("5 3");
         EXPECT_EQ(s.wait_exit(20s), 0) << closing;
 
-        for (const auto& [name, text] : snapshot(data)) {
+        for (const auto& [name, text] : snapshot_tree(data)) {
             EXPECT_EQ(text.find("TARVENO"), std::string::npos) << closing << " " << name;
             EXPECT_EQ(text.find("\x1b["), std::string::npos) << closing << " " << name;
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "programs.hpp"
 #include "support/captured_run.hpp"
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
@@ -17,12 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-struct program {
-    const char* path;
-    const char* name;
-};
-const program programs[] = {{RAILWAY_DESK, "railway-desk"}, {RAILWAY_DESK_Q, "railway-desk-q"}};
 
 bool holds_nothing(const fs::path& dir) {
     return fs::directory_iterator(dir) == fs::directory_iterator();

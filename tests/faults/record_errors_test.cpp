@@ -22,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> every_file(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().string()] = read_text(e.path());
-    return files;
-}
-
 // carol333 holds every 1st NON AC seat of 12684 (t5); bobby22 waits for one.
 class unreadable_record : public ::testing::Test {
   protected:
@@ -72,7 +65,7 @@ TEST_F(unreadable_record, a_start_that_cannot_read_it_refuses_and_changes_nothin
         {"no read permission", root + "/carol333.txt", EACCES, "Permission denied"},
         {"an I/O error", root + "/carol333.txt", EIO, "Input/output error"},
     };
-    const auto before = every_file(root);
+    const auto before = snapshot_tree(root);
     for (const fault& f : table) {
         // The listing of one directory or the opening of one file failing.
         faulty_file_system faulty(real);
@@ -82,7 +75,7 @@ TEST_F(unreadable_record, a_start_that_cannot_read_it_refuses_and_changes_nothin
         EXPECT_EQ(r.outcome, open_outcome::refused) << f.name;
         EXPECT_EQ(r.refusal, "Cannot read \"" + f.path + "\": " + f.said + ". Nothing was changed.")
             << f.name;
-        EXPECT_EQ(every_file(root), before) << f.name;
+        EXPECT_EQ(snapshot_tree(root), before) << f.name;
     }
     // Past the size bound the file is not ours to read either.
     {

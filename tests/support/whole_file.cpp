@@ -58,4 +58,17 @@ void make_dir(const std::filesystem::path& path) {
     if (::mkdir(path.c_str(), 0700) != 0) fail("cannot make directory", path);
 }
 
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const auto type = fs::symlink_status(e.path()).type();
+        names[e.path().lexically_relative(dir).string()] =
+            type == fs::file_type::regular
+                ? read_text(e.path())
+                : "<kind " + std::to_string(static_cast<int>(type)) + ">";
+    }
+    return names;
+}
+
 }  // namespace railway::testing

@@ -26,18 +26,6 @@ booking_request first_ac(std::string_view user) {
 
 namespace fs = std::filesystem;
 
-// Every name under dir with its content (regular files) or its kind, links not followed.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const auto type = fs::symlink_status(e.path()).type();
-        names[e.path().lexically_relative(dir).string()] =
-            type == fs::file_type::regular ? read_text(e.path())
-                                           : "<kind " + std::to_string(int(type)) + ">";
-    }
-    return names;
-}
-
 class data_dir_test : public desk_fixture {
   protected:
     data_dir_test() { write_text(outside(), "theirs"); }
@@ -195,11 +183,11 @@ TEST_F(data_dir_test, an_older_desks_open_directories_are_narrowed_with_one_note
 }
 
 TEST_F(data_dir_test, a_second_store_on_the_directory_is_refused_and_touches_nothing) {
-    const auto before = snapshot(dir.path());
+    const auto before = snapshot_tree(dir.path());
     text_store second(fs, data_dir());
     const open_report r = second.open();
     EXPECT_EQ(r.outcome, open_outcome::locked_by_other);
-    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(snapshot_tree(dir.path()), before);
     // Through a link to it, too: the lock is the directory's, not the path's.
     const std::string via_link = dir.str() + "/another name";
     fs::create_directory_symlink(data_path(), via_link);
@@ -216,14 +204,14 @@ TEST_F(data_dir_test, a_directory_moved_aside_and_copied_back_stops_the_desk_tha
     const fs::path moved = dir.path() / "moved aside";
     fs::rename(data_path(), moved);
     fs::copy(moved, data_path(), fs::copy_options::recursive);
-    const auto moved_before = snapshot(moved);
-    const auto copy_before = snapshot(data_path());
+    const auto moved_before = snapshot_tree(moved);
+    const auto copy_before = snapshot_tree(data_path());
 
     const long long cpnr = std::stoll(read_text(data_path() / "trains/PNRdata.txt"));
     EXPECT_EQ(store->book(first_ac("bobby22")).status, op_status::failed);
     EXPECT_TRUE(store->ended_by().has_value());
-    EXPECT_EQ(snapshot(moved), moved_before);
-    EXPECT_EQ(snapshot(data_path()), copy_before);
+    EXPECT_EQ(snapshot_tree(moved), moved_before);
+    EXPECT_EQ(snapshot_tree(data_path()), copy_before);
 
     text_store on_moved(fs, moved.string());
     EXPECT_EQ(on_moved.open().outcome, open_outcome::locked_by_other);
@@ -239,7 +227,7 @@ TEST_F(data_dir_test, a_directory_moved_aside_and_copied_back_stops_the_desk_tha
     fs::remove_all(data_path());
     fs::rename(moved, data_path());
     EXPECT_FALSE(store->save_at_exit());
-    EXPECT_EQ(snapshot(data_path()), moved_before);
+    EXPECT_EQ(snapshot_tree(data_path()), moved_before);
 }
 
 TEST_F(data_dir_test, a_removed_directory_is_never_made_again_by_the_desk_that_locked_it) {

@@ -46,14 +46,6 @@ void sign_up_book_and_exit(pty_session& s, const std::string& user) {
     ASSERT_TRUE(s.expect("THANK YOU FOR"));
 }
 
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().filename() != "desk.lock")
-            out[fs::relative(e.path(), dir).string()] = read_text(e.path());
-    return out;
-}
-
 TEST(pg_options, a_server_that_is_not_there_is_one_line_and_status_1) {
     const temp_dir work;
     pty_session s({RAILWAY_DESK, "--database",
@@ -155,7 +147,7 @@ TEST(pg_options, a_directory_moved_in_and_out_by_the_program_is_the_same) {
         EXPECT_EQ(out.wait_exit(20s), 0) << out.transcript();
         EXPECT_NE(out.transcript().find("Exported 1 accounts and 1 bookings"), std::string::npos);
     }
-    EXPECT_EQ(files_of(back), files_of(source));
+    EXPECT_EQ(snapshot_tree(back), snapshot_tree(source));
     {
         pty_session again({RAILWAY_DESK, "--database", db.conninfo(), "--import", source.string()},
                           text.str());

@@ -119,6 +119,14 @@ TEST_F(pg_lost_test, a_session_ended_after_commit_was_sent_is_unknown) {
 // the server ends the deadlock by failing the booking's transaction, which the desk runs again.
 TEST_F(pg_lost_test, a_booking_chosen_to_end_a_deadlock_is_run_again_with_one_pnr_shown) {
     pg::connection& admin = db->admin();
+    // The server ends a deadlock in the session whose wait outlasts its deadlock_timeout first.
+    // The desk's is long enough for the admin to be waiting too when it looks, however loaded
+    // the machine, and the admin's longer still, so that the desk's try is the one failed.
+    db->sql("ALTER DATABASE " + admin.quote_identifier(db->name()) +
+            " SET deadlock_timeout = '3s'");
+    end_session(store->session_pid());
+    ASSERT_TRUE(store->bookings_of("alice1").ok()) << "a new session, with the new setting";
+    ASSERT_TRUE(admin.exec("SET deadlock_timeout = '60s'").ok());
     ASSERT_TRUE(admin.exec("BEGIN").ok());
     ASSERT_TRUE(admin.exec("SELECT 1 FROM accounts WHERE name = 'alice1' FOR UPDATE").ok());
     const int pid = store->session_pid();

@@ -42,14 +42,6 @@ void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
     write_text(dir / "trains" / "PNRdata.txt", format_pnr(cPNR));
 }
 
-// Every file under dir, by its path inside dir.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = read_text(e.path());
-    return out;
-}
-
 // Sixty confirmed in one compartment and three waiting behind them on two trains, an account
 // without bookings, and a counter past a cancelled PNR.
 accounts sample() {
@@ -96,7 +88,7 @@ TEST_F(pg_transfer_test, a_round_trip_is_byte_for_byte_the_same) {
     const fs::path back = work.path() / "exported";
     const auto out = pg::export_directory(db.conninfo(), files, back.string(), {});
     ASSERT_TRUE(out.ok) << out.summary;
-    EXPECT_EQ(files_of(back), files_of(source));
+    EXPECT_EQ(snapshot_tree(back), snapshot_tree(source));
     EXPECT_NE(out.summary.find("Exported 3 accounts and 64 bookings"), std::string::npos);
     EXPECT_FALSE(fs::exists(back.string() + ".partial-" + std::to_string(::getpid())));
     for (const auto& e : fs::recursive_directory_iterator(back))
@@ -118,7 +110,7 @@ TEST_F(pg_transfer_test, an_empty_directory_of_a_first_run_moves_too) {
     ASSERT_TRUE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
     const fs::path back = work.path() / "back";
     ASSERT_TRUE(pg::export_directory(db.conninfo(), files, back.string(), {}).ok);
-    EXPECT_EQ(files_of(back), files_of(source));
+    EXPECT_EQ(snapshot_tree(back), snapshot_tree(source));
 }
 
 TEST_F(pg_transfer_test, import_waits_for_no_desk_and_changes_nothing_beside_one) {
@@ -197,7 +189,7 @@ TEST_F(pg_transfer_test, export_makes_only_a_new_directory_and_only_from_railway
     const auto onto = pg::export_directory(db.conninfo(), files, source.string(), {});
     EXPECT_FALSE(onto.ok);
     EXPECT_NE(onto.summary.find("exists"), std::string::npos) << onto.summary;
-    EXPECT_EQ(files_of(source).size(), 3u + 13u) << "the directory there is left alone";
+    EXPECT_EQ(snapshot_tree(source).size(), 3u + 1u + 13u) << "the directory there is left alone";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ run: build
 test: deps-test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRAILWAY_SANITIZE=ON -DRAILWAY_WERROR=ON -DRAILWAY_FUZZ=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+	./tests/pg/with_pg_server.sh ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DRAILWAY_TESTS=OFF -DRAILWAY_BENCH=ON >/dev/null

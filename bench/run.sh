@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 desk=$build/railway-desk
 tools=$build/bench
 for program in "$desk" "$tools/make_data_dir" "$tools/proc_time" "$tools/desk_bench" \
-  "$tools/read_reference" "$tools/first_start_floor"; do
+  "$tools/read_reference" "$tools/first_start_floor" "$tools/pg_desks_bench"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing; run make bench" >&2; exit 1; }
 done
 
@@ -24,6 +24,7 @@ if [ "$quick" = 1 ]; then
   min_time=0.1
   waiting_sizes='10|1000'
   startup_cases='1000/10|10000/10|1000/1203'
+  pg_seconds=1
 else
   cases=(0x0 1000x10 10000x10 100000x10 1000x1203)
   runs=7
@@ -31,6 +32,7 @@ else
   min_time=0.5
   waiting_sizes='10|1000|10000|100000'
   startup_cases='1000/10|10000/10|100000/10|1000/1203'
+  pg_seconds=5
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/railway-bench-XXXXXX")
@@ -185,6 +187,19 @@ measure_in_process() {
   fi
 }
 
+# Desks on a database of a throwaway server that fsyncs as a real one does, beside one desk on
+# the text files, in one process.
+measure_database() {
+  if ! "$here/../tests/pg/with_pg_server.sh" --durable \
+    sh -c '"$0" "$RAILWAY_TEST_DATABASE" "$1"' "$tools/pg_desks_bench" "$pg_seconds" \
+    >"$results/pg_desks.tsv" 2>"$results/pg_desks.err"; then
+    echo "run.sh: pg_desks_bench failed:" >&2
+    cat "$results/pg_desks.err" >&2
+    exit 1
+  fi
+  cat "$results/pg_desks.tsv" >>"$figures"
+}
+
 echo "railway-desk benchmarks: generating data directories..." >&2
 for c in "${cases[@]}"; do
   generate "$c"
@@ -194,6 +209,8 @@ echo "timing whole processes..." >&2
 measure_processes
 echo "running desk_bench..." >&2
 measure_in_process
+echo "running desks on a database..." >&2
+measure_database
 
 # --- the report ----------------------------------------------------------------------------
 
@@ -332,6 +349,21 @@ report_login() {
   row "  (not hidden in a pause; 1 s pause follows)" "" "its file calls" "$(t "$(fig BM_signup_seen_by_user fs_call_us)")" ""
 }
 
+report_database() {
+  local n text_rate
+  text_rate=$(fig text:1 bookings_per_s)
+  heading "Several desks on one database (each desk a connection of its own, every booking given back at once; ${pg_seconds} s each)"
+  row "figure" "value" "reference" "value" "ratio"
+  row "one desk on the text files: bookings/s" "$(num "$(fig text:1 bookings_per_s)")" "its booking alone" "$(t "$(fig text:1 booking_us)")" ""
+  row "  fsyncs per booking" "$(num "$(fig text:1 fsyncs_per_booking)")" "" "" ""
+  for n in 1 4 16; do
+    row "$n desk(s) on the database: bookings/s" "$(num "$(fig "pg:$n:spread" bookings_per_s)")" "one desk on the text files" "$(num "$text_rate")" "$(ratio "$(fig "pg:$n:spread" bookings_per_s)" "$text_rate")"
+    row "  a booking takes" "$(t "$(fig "pg:$n:spread" booking_us)")" "WAL fsyncs per booking" "$(fig "pg:$n:spread" fsyncs_per_booking)" ""
+  done
+  row "16 desks, all on one compartment: bookings/s" "$(num "$(fig pg:16:same bookings_per_s)")" "16 desks on 16 compartments" "$(num "$(fig pg:16:spread bookings_per_s)")" "$(ratio "$(fig pg:16:same bookings_per_s)" "$(fig pg:16:spread bookings_per_s)")"
+  row "  a booking takes" "$(t "$(fig pg:16:same booking_us)")" "WAL fsyncs per booking" "$(fig pg:16:same fsyncs_per_booking)" ""
+}
+
 report_memory() {
   local f
   heading "Peak resident memory of each desk_bench family (ru_maxrss; each family runs in a process of its own)"
@@ -348,5 +380,6 @@ report_memory() {
   report_bookings
   report_startup
   report_login
+  report_database
   report_memory
 } | tee "$results/report.txt"

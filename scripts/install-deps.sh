@@ -4,18 +4,20 @@
 # those that are missing, so a prepared machine is left alone.
 set -euo pipefail
 
-# Building and running the desk.
-run_packages=(g++ make cmake pkg-config libsodium-dev)
+# Building and running the desk; it links libpq for the stores on a database.
+run_packages=(g++ make cmake pkg-config libsodium-dev libpq-dev)
 # The tests besides: the fuzzer's clang and runtime, GoogleTest, the format check, and groff
 # to render the installed man pages.
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev clang-format groff-base)
 # The benchmarks besides.
 bench_packages=(libbenchmark-dev)
+# The PostgreSQL server that the tests and the benchmarks start for themselves.
+server_packages=(postgresql)
 
 case "${1:-}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-  bench) packages=("${run_packages[@]}" "${bench_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" "${server_packages[@]}") ;;
+  bench) packages=("${run_packages[@]}" "${bench_packages[@]}" "${server_packages[@]}") ;;
   *) echo "usage: scripts/install-deps.sh run|test|bench" >&2; exit 2 ;;
 esac
 

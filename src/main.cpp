@@ -1,5 +1,11 @@
 // railway-desk: the command line, then the terminal, the real file system and the data
-// directory in the working directory; everything else is the shared desk.
+// directory in the working directory, or a database; everything else is the shared desk.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +18,34 @@
 #include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
-#include "store/text_store.hpp"
+#include "store_choice.hpp"
+
+namespace {
+
+// --import and --export, which move a data directory and do not open the desk; nothing when
+// neither was given.
+std::optional<int> run_move(const railway::command_line& line,
+                            const std::optional<std::string>& database, railway::file_system& fs) {
+    if (!line.import_dir && !line.export_dir) return std::nullopt;
+    const std::string_view problem =
+        line.import_dir && line.export_dir
+            ? "--import and --export cannot be used together"
+            : (!database ? "--import and --export need --database CONNINFO or RAILWAY_DATABASE"
+                         : "");
+    if (!problem.empty())
+        return railway::deliver(
+            {"",
+             std::string(railway::program_name()) + ": " + std::string(problem) + "\n" +
+                 railway::usage_text(railway::program_name(), railway::desk_option_rows()),
+             railway::usage_status});
+    const auto direction = line.import_dir ? railway::transfer_direction::into_database
+                                           : railway::transfer_direction::out_of_database;
+    return railway::run_transfer(direction, *database, fs,
+                                 line.import_dir ? *line.import_dir : *line.export_dir, std::cout,
+                                 ::isatty(STDOUT_FILENO) == 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before any file is opened, so that none of them becomes standard output.
@@ -25,16 +58,22 @@ int main(int argc, char** argv) {
             parsed, {railway::program_name(), RAILWAY_VERSION}, railway::desk_option_rows()))
         return railway::deliver(*reply);
 
+    const auto database =
+        railway::chosen_database(parsed.line.database, std::getenv("RAILWAY_DATABASE"));
     railway::posix_file_system fs;
+    if (const auto moved = run_move(parsed.line, database, fs)) return *moved;
+
     const railway::desk_options& options = parsed.line.desk;
-    railway::text_store store(fs, options.data_dir);
-    if (parsed.line.check) return railway::deliver(railway::check_reply(store, options.data_dir));
+    const auto store = railway::make_store(database, fs, options.data_dir);
+    if (parsed.line.check)
+        return railway::deliver(
+            railway::check_reply(*store, railway::store_label(database, options.data_dir)));
 
     const railway::terminal_mode mode;
     int status = 0;
     {
         railway::terminal_console con;
-        status = railway::run_desk(con, store, railway::program_brand(), options);
+        status = railway::run_desk(con, *store, railway::program_brand(), options);
     }
     return status;
 }

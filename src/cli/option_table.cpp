@@ -5,6 +5,13 @@ namespace railway {
 
 namespace {
 
+// An empty value names nothing.
+bool set(std::optional<std::string>& into, std::string_view value) {
+    if (value.empty()) return false;
+    into = std::string(value);
+    return true;
+}
+
 constexpr option_row rows[] = {
     {"help", "", "show this help and exit",
      [](command_line& line, std::string_view) {
@@ -21,6 +28,12 @@ constexpr option_row rows[] = {
          line.check = true;
          return true;
      }},
+    {"database", "CONNINFO", "use this PostgreSQL database (default: RAILWAY_DATABASE)",
+     [](command_line& line, std::string_view value) { return set(line.database, value); }},
+    {"import", "DIR", "copy data directory DIR into an empty database, then exit",
+     [](command_line& line, std::string_view value) { return set(line.import_dir, value); }},
+    {"export", "DIR", "write the database as a new data directory DIR, then exit",
+     [](command_line& line, std::string_view value) { return set(line.export_dir, value); }},
 };
 
 }  // namespace

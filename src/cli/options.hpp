@@ -1,6 +1,7 @@
 #pragma once
 // The command line: a table of long options, each with the handling of its value, and a
 // parser over any such table. Nothing here prints or exits.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ struct command_line {
     // Check the data and exit, instead of running the desk.
     bool check = false;
     desk_options desk;
+    // A connection string of the database to run on, in place of the text files.
+    std::optional<std::string> database;
+    // A data directory to copy into the database, or to write the database out as.
+    std::optional<std::string> import_dir;
+    std::optional<std::string> export_dir;
 };
 
 struct option_row {

@@ -9,14 +9,15 @@ namespace {
 std::string help_text(std::string_view program, std::span<const option_row> rows) {
     return concat({"Usage: ", program, " [OPTION]...\n",
                    "Reserves train seats at this terminal, one person at a time. The data lives "
-                   "in\n\"railway dbs\" in the working directory; the first start creates it.\n"
+                   "in\n\"railway dbs\" in the working directory; the first start creates it. "
+                   "With\n--database it lives in a PostgreSQL database that many desks share.\n"
                    "\n"
                    "Options:\n",
                    option_lines(rows),
                    "\n"
                    "Exit status: 0 after Exit or the end of input, 1 when another desk is using "
-                   "the\ndata directory or a file of it cannot be read, 2 when the command line "
-                   "cannot be\nused.\n"
+                   "the\ndata directory or a file of it cannot be read, or the database cannot "
+                   "be used,\n2 when the command line cannot be used.\n"
                    "See ",
                    program, "(1) for the data directory's files and what is safe.\n"});
 }

@@ -33,7 +33,14 @@ TEST(command_line, help_and_version_go_to_standard_output_with_status_0) {
         const captured_run help = run_captured({p.path, "--help"}, dir.str());
         EXPECT_EQ(help.status, 0) << p.name;
         EXPECT_EQ(first_line(help.out), std::string("Usage: ") + p.name + " [OPTION]...");
-        EXPECT_NE(help.out.find("  --version  show the version and exit\n"), std::string::npos);
+        for (const char* line : {"  --version            show the version and exit\n",
+                                 "  --database CONNINFO  use this PostgreSQL database (default: "
+                                 "RAILWAY_DATABASE)\n",
+                                 "  --import DIR         copy data directory DIR into an empty "
+                                 "database, then exit\n",
+                                 "  --export DIR         write the database as a new data "
+                                 "directory DIR, then exit\n"})
+            EXPECT_NE(help.out.find(line), std::string::npos) << line;
         EXPECT_EQ(help.err, "");
 
         const captured_run version = run_captured({p.path, "--version"}, dir.str());

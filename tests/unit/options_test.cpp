@@ -120,10 +120,14 @@ TEST(options, option_lines_put_the_help_texts_in_one_column) {
     EXPECT_EQ(option_lines(value_rows),
               "  --dir DIR  use DIR\n"
               "  --help     show this help and exit\n");
-    EXPECT_EQ(option_lines(desk_option_rows()),
-              "  --help     show this help and exit\n"
-              "  --version  show the version and exit\n"
-              "  --check    check the data, print each problem found and exit (1 if any)\n");
+    EXPECT_EQ(
+        option_lines(desk_option_rows()),
+        "  --help               show this help and exit\n"
+        "  --version            show the version and exit\n"
+        "  --check              check the data, print each problem found and exit (1 if any)\n"
+        "  --database CONNINFO  use this PostgreSQL database (default: RAILWAY_DATABASE)\n"
+        "  --import DIR         copy data directory DIR into an empty database, then exit\n"
+        "  --export DIR         write the database as a new data directory DIR, then exit\n");
 }
 
 const program_identity desk_q{"railway-desk-q", "1.2.3"};
@@ -132,13 +136,17 @@ TEST(replies, a_usage_error_goes_to_standard_error_with_status_2) {
     const auto reply = reply_before_desk(parse({"--help", "--foo"}), desk_q, desk_option_rows());
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->out, "");
-    EXPECT_EQ(reply->err,
-              "railway-desk-q: unknown option '--foo'\n"
-              "Usage: railway-desk-q [OPTION]...\n"
-              "Options:\n"
-              "  --help     show this help and exit\n"
-              "  --version  show the version and exit\n"
-              "  --check    check the data, print each problem found and exit (1 if any)\n");
+    EXPECT_EQ(
+        reply->err,
+        "railway-desk-q: unknown option '--foo'\n"
+        "Usage: railway-desk-q [OPTION]...\n"
+        "Options:\n"
+        "  --help               show this help and exit\n"
+        "  --version            show the version and exit\n"
+        "  --check              check the data, print each problem found and exit (1 if any)\n"
+        "  --database CONNINFO  use this PostgreSQL database (default: RAILWAY_DATABASE)\n"
+        "  --import DIR         copy data directory DIR into an empty database, then exit\n"
+        "  --export DIR         write the database as a new data directory DIR, then exit\n");
     EXPECT_EQ(reply->status, 2);
 }
 

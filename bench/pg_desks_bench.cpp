@@ -1,0 +1,152 @@
+// pg_desks_bench CONNINFO SECONDS: bookings per second with 1, 4 and 16 desks on a database
+// (each desk its own store and connection, in a thread of its own) beside one desk on the text
+// files, and the fsyncs of each per booking. The database must be empty; the server should be
+// a durable one (tests/pg/with_pg_server.sh --durable). One line per figure, as
+// "NAME<TAB>KEY<TAB>VALUE", for bench/run.sh.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "counting_file_system.hpp"
+#include "store/pg/pg_connection.hpp"
+#include "store/pg/pg_store.hpp"
+#include "store/text_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using namespace railway;
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "pg_desks_bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
+void figure(const std::string& name, const char* key, double value) {
+    std::printf("%s\t%s\t%.6g\n", name.c_str(), key, value);
+}
+
+// The compartment desk i books: its own, or all the same one.
+booking_request request_of(std::string_view user, int i, bool same) {
+    const int slot = same ? 0 : i % (train_count * compartment_count);
+    return {user, station_id{2}, station_id{9}, train_id{slot / compartment_count},
+            all_compartments[static_cast<std::size_t>(slot % compartment_count)]};
+}
+
+// Books without pause until the time is up; each booking is given back at once, outside the
+// count, so that the compartments neither fill nor grow long waiting lists.
+long book_until(reservation_store& store, const booking_request& r, clock_type::time_point end,
+                std::chrono::duration<double>& booking_time) {
+    long n = 0;
+    while (clock_type::now() < end) {
+        const auto t0 = clock_type::now();
+        const booking_result b = store.book(r);
+        booking_time += clock_type::now() - t0;
+        if (b.status != op_status::done) fail("a booking failed");
+        ++n;
+        if (store.cancel(r.user, b.p.PNR).status != op_status::done) fail("a cancellation failed");
+    }
+    return n;
+}
+
+// WAL flushes of the whole server so far: the fsyncs a commit waits for.
+long long wal_syncs(pg::connection& admin) {
+    const pg::rows r = admin.exec("SELECT wal_sync FROM pg_stat_wal");
+    return r.ok() ? r.integer(0, 0).value_or(0) : -1;
+}
+
+void database_desks(const std::string& conninfo, int desks, bool same, double seconds) {
+    pg::connection admin(conninfo, {});
+    if (!admin.connect()) fail(admin.error());
+    std::vector<std::unique_ptr<pg_store>> stores;
+    std::vector<std::string> users;
+    for (int i = 0; i < desks; ++i) {
+        stores.push_back(std::make_unique<pg_store>(conninfo));
+        const open_report opened = stores.back()->open();
+        if (opened.outcome == open_outcome::refused) fail(opened.refusal);
+        users.push_back("bench" + std::to_string(desks) + (same ? "s" : "d") +
+                        std::to_string(100 + i));
+        if (stores.back()->create_account(users.back(), "$tok") != create_result::created)
+            fail("the account " + users.back() + " could not be made");
+    }
+    std::vector<long> counts(static_cast<std::size_t>(desks));
+    std::vector<std::chrono::duration<double>> times(static_cast<std::size_t>(desks));
+    const long long syncs_before = wal_syncs(admin);
+    const auto start = clock_type::now();
+    const auto end = start + std::chrono::duration_cast<clock_type::duration>(
+                                 std::chrono::duration<double>(seconds));
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < desks; ++i)
+            threads.emplace_back([&, i] {
+                const auto k = static_cast<std::size_t>(i);
+                counts[k] = book_until(*stores[k], request_of(users[k], i, same), end, times[k]);
+            });
+    }
+    const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
+    const long long syncs = wal_syncs(admin) - syncs_before;
+    long total = 0;
+    double booking_seconds = 0;
+    for (int i = 0; i < desks; ++i) {
+        total += counts[static_cast<std::size_t>(i)];
+        booking_seconds += times[static_cast<std::size_t>(i)].count();
+    }
+    const std::string name = "pg:" + std::to_string(desks) + (same ? ":same" : ":spread");
+    figure(name, "bookings", static_cast<double>(total));
+    figure(name, "bookings_per_s", static_cast<double>(total) / elapsed);
+    figure(name, "booking_us", 1e6 * booking_seconds / static_cast<double>(total));
+    // Each booking is followed by its cancellation, which commits too: half the flushes of the
+    // run are the booking's.
+    figure(name, "fsyncs_per_booking", static_cast<double>(syncs) / 2 / static_cast<double>(total));
+}
+
+void text_desk(double seconds) {
+    testing::temp_dir dir{"railway-bench"};
+    posix_file_system disk;
+    bench::counting_file_system fs{disk};
+    text_store store(fs, dir.data_root());
+    const open_report opened = store.open();
+    if (opened.outcome == open_outcome::refused) fail(opened.refusal);
+    if (store.create_account("benchtext1", "$tok") != create_result::created)
+        fail("the text account could not be made");
+    const booking_request r = request_of("benchtext1", 0, false);
+    // The fsyncs of the bookings alone: one booking, counted by itself.
+    fs.reset();
+    const booking_result b = store.book(r);
+    const long fsyncs_one = fs.counts().fsyncs;
+    if (b.status != op_status::done) fail("the counted text booking failed");
+    const op_status c = store.cancel(r.user, b.p.PNR).status;
+    if (c != op_status::done)
+        fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
+    std::chrono::duration<double> booking_time{};
+    const auto start = clock_type::now();
+    const long n = book_until(store, r,
+                              start + std::chrono::duration_cast<clock_type::duration>(
+                                          std::chrono::duration<double>(seconds)),
+                              booking_time);
+    const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
+    figure("text:1", "bookings", static_cast<double>(n));
+    figure("text:1", "bookings_per_s", static_cast<double>(n) / elapsed);
+    figure("text:1", "booking_us", 1e6 * booking_time.count() / static_cast<double>(n));
+    figure("text:1", "fsyncs_per_booking", static_cast<double>(fsyncs_one));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pg_desks_bench CONNINFO SECONDS\n");
+        return 2;
+    }
+    const std::string conninfo = argv[1];
+    const double seconds = std::atof(argv[2]);
+    text_desk(seconds);
+    for (const int desks : {1, 4, 16}) database_desks(conninfo, desks, false, seconds);
+    database_desks(conninfo, 16, true, seconds);
+    return 0;
+}

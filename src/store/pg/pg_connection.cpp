@@ -1,0 +1,226 @@
+#include "store/pg/pg_connection.hpp"
+
+#include <libpq-fe.h>
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace railway::pg {
+
+namespace {
+
+std::string first_line(const char* text) {
+    if (!text) return {};
+    std::string_view s(text);
+    s = s.substr(0, s.find('\n'));
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+outcome classify(std::string_view sqlstate, bool connection_bad) {
+    if (connection_bad || sqlstate.starts_with("08") || sqlstate == "57P01" ||
+        sqlstate == "57P02" || sqlstate == "57P03")
+        return outcome::lost;
+    if (sqlstate == "40001" || sqlstate == "40P01") return outcome::retry;
+    if (sqlstate == "23505") return outcome::duplicate;
+    if (sqlstate == "2200H") return outcome::exhausted;
+    return outcome::error;
+}
+
+// libpq takes a string without "=" that is not a URI as a database name, as psql does.
+bool is_plain_name(std::string_view conninfo) {
+    return conninfo.find('=') == std::string_view::npos && !conninfo.starts_with("postgresql://") &&
+           !conninfo.starts_with("postgres://");
+}
+
+// NOTICEs would otherwise land on the user's screen.
+void ignore_notice(void*, const char*) {}
+
+// Null-terminated copies of the parameters, and the pointers libpq takes.
+struct bound_params {
+    explicit bound_params(std::span<const std::string_view> params) {
+        copies.reserve(params.size());
+        for (const std::string_view p : params) copies.emplace_back(p);
+        for (const std::string& c : copies) pointers.push_back(c.c_str());
+    }
+    [[nodiscard]] int size() const { return static_cast<int>(pointers.size()); }
+    std::vector<std::string> copies;
+    std::vector<const char*> pointers;
+};
+
+}  // namespace
+
+std::string describe_conninfo(const std::string& conninfo) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+    PQfreemem(err);
+    if (!opts) return is_plain_name(conninfo) ? "database " + conninfo + " on host (default)" : "";
+    std::string db = "(default)";
+    std::string host = "(default)";
+    for (const PQconninfoOption* o = opts; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        const std::string_view key = o->keyword;
+        if (key == "dbname") db = o->val;
+        if (key == "host") host = o->val;
+    }
+    PQconninfoFree(opts);
+    return "database " + db + " on host " + host;
+}
+
+void rows::clear::operator()(pg_result* r) const {
+    PQclear(r);
+}
+
+rows::rows(outcome o, std::string sqlstate, std::string message, pg_result* r)
+    : status_(o), sqlstate_(std::move(sqlstate)), message_(std::move(message)), result_(r) {}
+
+int rows::count() const {
+    return result_ ? PQntuples(result_.get()) : 0;
+}
+
+int rows::columns() const {
+    return result_ ? PQnfields(result_.get()) : 0;
+}
+
+bool rows::is_null(int row, int col) const {
+    return !result_ || row >= count() || col >= PQnfields(result_.get()) ||
+           PQgetisnull(result_.get(), row, col);
+}
+
+std::string_view rows::text(int row, int col) const {
+    if (is_null(row, col)) return {};
+    return {PQgetvalue(result_.get(), row, col),
+            static_cast<std::size_t>(PQgetlength(result_.get(), row, col))};
+}
+
+std::optional<long long> rows::integer(int row, int col) const {
+    if (is_null(row, col)) return std::nullopt;
+    const std::string_view s = text(row, col);
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+void connection::finish::operator()(pg_conn* c) const {
+    PQfinish(c);
+}
+
+connection::connection(std::string conninfo, std::span<const statement> statements)
+    : conninfo_(std::move(conninfo)), statements_(statements) {}
+
+std::optional<std::string> connection::check_conninfo() const {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo_.c_str(), &err);
+    // libpq's message quotes the part it could not read, which may be a password.
+    PQfreemem(err);
+    if (!opts && is_plain_name(conninfo_)) return std::nullopt;
+    if (!opts) return "The database connection string cannot be read.";
+    PQconninfoFree(opts);
+    return std::nullopt;
+}
+
+bool connection::connect() {
+    // The connection string comes last, so that what it says wins over these defaults. A
+    // server that vanishes from the network is noticed within about half a minute, not after
+    // the system's TCP timeouts of many minutes.
+    const std::array<const char*, 6> keys = {
+        "fallback_application_name", "connect_timeout", "keepalives_idle",
+        "tcp_user_timeout",          "dbname",          nullptr};
+    const std::array<const char*, 6> values = {"railway-desk",    "10",   "30", "30000",
+                                               conninfo_.c_str(), nullptr};
+    conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
+    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
+        error_ = conn_ ? first_line(PQerrorMessage(conn_.get())) : "out of memory";
+        return false;
+    }
+    PQsetNoticeProcessor(conn_.get(), ignore_notice, nullptr);
+    prepared_.assign(statements_.size(), false);
+    error_.clear();
+    return true;
+}
+
+bool connection::connected() const {
+    return conn_ && PQstatus(conn_.get()) == CONNECTION_OK;
+}
+
+void connection::disconnect() {
+    conn_.reset();
+}
+
+std::string connection::where() const {
+    std::string db, host;
+    if (conn_) {
+        db = PQdb(conn_.get()) ? PQdb(conn_.get()) : "";
+        host = PQhost(conn_.get()) ? PQhost(conn_.get()) : "";
+    }
+    if (db.empty()) db = "(default)";
+    if (host.empty()) host = "(default)";
+    return "database " + db + " on host " + host;
+}
+
+rows connection::take(pg_result* r) const {
+    const bool bad = !conn_ || PQstatus(conn_.get()) == CONNECTION_BAD;
+    if (r) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return rows(outcome::ok, {}, {}, r);
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        std::string sqlstate = state ? state : "";
+        std::string message = primary ? first_line(primary) : first_line(PQresultErrorMessage(r));
+        const outcome o = classify(sqlstate, bad);
+        return rows(o, std::move(sqlstate), std::move(message), r);
+    }
+    std::string message = conn_ ? first_line(PQerrorMessage(conn_.get())) : "not connected";
+    return rows(bad ? outcome::lost : outcome::error, {}, std::move(message), nullptr);
+}
+
+rows connection::prepare(std::string_view name, std::string& c_name) {
+    c_name = name;
+    for (std::size_t i = 0; i < statements_.size(); ++i) {
+        if (statements_[i].name != name) continue;
+        if (prepared_[i]) return rows(outcome::ok, {}, {}, nullptr);
+        const std::string sql(statements_[i].sql);
+        rows r = take(PQprepare(conn_.get(), c_name.c_str(), sql.c_str(), 0, nullptr));
+        prepared_[i] = r.ok();
+        return r;
+    }
+    return rows(outcome::error, {}, "no statement " + c_name, nullptr);
+}
+
+rows connection::run(std::string_view name, std::span<const std::string_view> params) {
+    if (!conn_) return take(nullptr);
+    std::string c_name;
+    if (rows r = prepare(name, c_name); !r.ok()) return r;
+    const bound_params p(params);
+    return take(PQexecPrepared(conn_.get(), c_name.c_str(), p.size(), p.pointers.data(), nullptr,
+                               nullptr, 0));
+}
+
+rows connection::exec(std::string_view sql) {
+    return exec(sql, {});
+}
+
+rows connection::exec(std::string_view sql, std::span<const std::string_view> params) {
+    if (!conn_) return take(nullptr);
+    const bound_params p(params);
+    const std::string s(sql);
+    return take(PQexecParams(conn_.get(), s.c_str(), p.size(), nullptr, p.pointers.data(), nullptr,
+                             nullptr, 0));
+}
+
+std::string connection::quote_identifier(std::string_view name) const {
+    if (!conn_) return {};
+    char* q = PQescapeIdentifier(conn_.get(), name.data(), name.size());
+    if (!q) return {};
+    std::string out(q);
+    PQfreemem(q);
+    return out;
+}
+
+int connection::backend_pid() const {
+    return conn_ ? PQbackendPID(conn_.get()) : 0;
+}
+
+}  // namespace railway::pg

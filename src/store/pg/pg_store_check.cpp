@@ -1,0 +1,72 @@
+// The rules the stored state must keep, checked on the database itself.
+#include <array>
+#include <string_view>
+
+#include "store/pg/pg_store.hpp"
+
+namespace railway {
+
+namespace {
+
+struct rule {
+    std::string_view sql;
+    // Printed before the columns of each row that breaks the rule.
+    std::string_view says;
+};
+
+constexpr std::array<rule, 6> rules = {{
+    {"SELECT pnr FROM bookings GROUP BY pnr HAVING count(*) > 1", "PNR used twice:"},
+    {"SELECT train_no, cmpt, seat FROM bookings WHERE status = 'c'"
+     " GROUP BY 1, 2, 3 HAVING count(*) > 1",
+     "seat held twice (train, compartment, seat):"},
+    {"SELECT train_no, cmpt, count(*) FROM bookings WHERE status = 'c'"
+     " GROUP BY 1, 2 HAVING count(*) > 60",
+     "more than 60 seats taken (train, compartment, count):"},
+    {"SELECT pnr FROM bookings WHERE NOT ((status = 'c' AND seat BETWEEN 1 AND 60)"
+     " OR (status = 'w' AND seat = 0)) OR cmpt NOT BETWEEN 1 AND 4",
+     "booking with a seat or compartment outside the rules:"},
+    {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
+     " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
+     " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
+     " AND c.status = 'c') < 60",
+     "free seat while someone waits (train, compartment):"},
+    {"SELECT max(pnr), (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END"
+     " FROM pnr_seq) FROM bookings HAVING max(pnr) >= (SELECT CASE WHEN is_called"
+     " THEN last_value + 1 ELSE last_value END FROM pnr_seq)",
+     "next PNR not above every PNR in use (highest, next):"},
+}};
+
+std::string line_of(const rule& r, const pg::rows& rows, int row) {
+    std::string line(r.says);
+    for (int col = 0; col < rows.columns(); ++col) {
+        line += ' ';
+        line += rows.text(row, col);
+    }
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> pg_store::check_invariants() {
+    std::vector<std::string> broken;
+    const auto unreadable = [&](const pg::rows& r) {
+        broken.push_back("the database could not be read: " + r.message());
+        return broken;
+    };
+    if (!ensure_connected()) return {"the database could not be reached: " + conn_.error()};
+    // One snapshot for every rule, so that desks working meanwhile cannot make a false alarm.
+    if (const pg::rows r = conn_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())
+        return unreadable(r);
+    for (const rule& rl : rules) {
+        const pg::rows r = conn_.exec(rl.sql);
+        if (!r.ok()) {
+            (void)conn_.exec("ROLLBACK");
+            return unreadable(r);
+        }
+        for (int i = 0; i < r.count(); ++i) broken.push_back(line_of(rl, r, i));
+    }
+    (void)conn_.exec("ROLLBACK");
+    return broken;
+}
+
+}  // namespace railway

@@ -1,0 +1,45 @@
+#include "store_choice.hpp"
+
+#include "store/pg/pg_connection.hpp"
+#include "store/pg/pg_store.hpp"
+#include "store/pg/pg_transfer.hpp"
+#include "store/text_store.hpp"
+
+namespace railway {
+
+std::optional<std::string> chosen_database(const std::optional<std::string>& option,
+                                           const char* environment) {
+    if (option && !option->empty()) return option;
+    if (environment && *environment) return std::string(environment);
+    return std::nullopt;
+}
+
+std::unique_ptr<reservation_store> make_store(const std::optional<std::string>& database,
+                                              file_system& fs, const std::string& data_dir) {
+    if (database) return std::make_unique<pg_store>(*database);
+    return std::make_unique<text_store>(fs, data_dir);
+}
+
+std::string store_label(const std::optional<std::string>& database, const std::string& data_dir) {
+    if (!database) return data_dir;
+    const std::string where = pg::describe_conninfo(*database);
+    return where.empty() ? "the database" : "the " + where;
+}
+
+int run_transfer(transfer_direction direction, std::string_view conninfo, file_system& fs,
+                 const std::string& dir, std::ostream& out, bool terminal) {
+    bool shown = false;
+    const pg::transfer_progress progress = [&](int done, int total) {
+        if (!terminal) return;
+        out << "\rAccounts: " << done << " of " << total << std::flush;
+        shown = true;
+    };
+    const pg::transfer_result r = direction == transfer_direction::into_database
+                                      ? pg::import_directory(conninfo, fs, dir, progress)
+                                      : pg::export_directory(conninfo, fs, dir, progress);
+    if (shown) out << '\n';
+    out << r.summary << '\n' << std::flush;
+    return r.ok ? 0 : 1;
+}
+
+}  // namespace railway

@@ -1,0 +1,160 @@
+// The programs with a database: the refusal of a server that is not there, RAILWAY_DATABASE in
+// place of the option, and a data directory moved into a database and out again through the
+// program's own --import and --export.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/pg_scratch.hpp"
+#include "support/pty_session.hpp"
+#include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
+
+namespace railway::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+void step(pty_session& s, std::string_view wait_for, std::string_view type) {
+    ASSERT_TRUE(s.expect(wait_for, 20s)) << "waiting for: " << wait_for << "\n--- seen:\n"
+                                         << s.transcript();
+    s.send(type);
+}
+
+// From the banner: sign up, book Hinigaran to Zaraga in 1st NON AC, log out and Exit.
+void sign_up_book_and_exit(pty_session& s, const std::string& user) {
+    step(s, "Press any to continue", " ");
+    step(s, "3. Exit", "2");
+    step(s, "USERNAME : ", user + "\r");
+    step(s, "PASSWORD : ", "password1\r");
+    step(s, "CONFIRM USERNAME & PASSWORD?", "y");
+    step(s, "5. Logout", "1");
+    step(s, "3. Back to Menu", "1");
+    step(s, "CHOICE : ", "4\r");
+    step(s, "CHOICE : ", "30\r");
+    step(s, "CHOOSE WHICH TRAIN TO BOOK.", "1");
+    step(s, "PRESS Y TO CONFIRM BOOKING.", "y");
+    step(s, "4. 2nd NON AC", "3");
+    step(s, "SUCCESSFULLY BOOKED.", "");
+    step(s, "5. Logout", "5");
+    step(s, "Press any to continue", " ");
+    step(s, "3. Exit", "3");
+    ASSERT_TRUE(s.expect("THANK YOU FOR"));
+}
+
+TEST(pg_options, a_server_that_is_not_there_is_one_line_and_status_1) {
+    const temp_dir work;
+    pty_session s({RAILWAY_DESK, "--database",
+                   "host=" + work.str() + " port=5999 dbname=railway password=hunter2secret"},
+                  work.str());
+    EXPECT_EQ(s.wait_exit(20s), 1);
+    const std::string seen = s.transcript();
+    EXPECT_NE(seen.find("Cannot connect to the database railway on host " + work.str() + ": "),
+              std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("hunter2secret"), std::string::npos) << seen;
+    EXPECT_FALSE(fs::exists(work.path() / "railway dbs"));
+}
+
+TEST(pg_options, a_move_without_a_database_or_both_ways_at_once_is_a_usage_error) {
+    const temp_dir work;
+    const std::pair<std::vector<std::string>, const char*> table[] = {
+        {{RAILWAY_DESK, "--import", "railway dbs"},
+         "--import and --export need --database CONNINFO or RAILWAY_DATABASE"},
+        {{RAILWAY_DESK, "--database", "dbname=x", "--import", "a", "--export", "b"},
+         "--import and --export cannot be used together"},
+    };
+    for (const auto& [argv, says] : table) {
+        pty_session s(argv, work.str());
+        EXPECT_EQ(s.wait_exit(20s), 2) << says;
+        EXPECT_NE(s.transcript().find(std::string("railway-desk: ") + says), std::string::npos)
+            << s.transcript();
+        EXPECT_NE(s.transcript().find("Usage: railway-desk [OPTION]..."), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+TEST(pg_options, check_reads_the_database_and_names_it_without_its_string) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    const std::string conninfo = db.conninfo() + " password=hunter2secret";
+    {
+        pty_session first({RAILWAY_DESK, "--database", conninfo}, work.str());
+        step(first, "Made the railway tables", "");
+        first.kill(SIGKILL);
+        (void)first.wait_exit(20s);
+    }
+    pty_session s({RAILWAY_DESK, "--check", "--database", conninfo}, work.str());
+    EXPECT_EQ(s.wait_exit(20s), 0) << s.transcript();
+    EXPECT_NE(s.transcript().find("No problem found in \"the database " + db.name() + " on host "),
+              std::string::npos)
+        << s.transcript();
+    EXPECT_EQ(s.transcript().find("hunter2secret"), std::string::npos);
+
+    db.sql("INSERT INTO accounts VALUES ('alice123', 'tok')");
+    db.sql("INSERT INTO bookings VALUES (2000000000, 'alice123', 12674, 2, 9, 1, 1, 'c')");
+    pty_session broken({RAILWAY_DESK, "--check", "--database", conninfo}, work.str());
+    EXPECT_EQ(broken.wait_exit(20s), 1);
+    EXPECT_NE(broken.transcript().find("next PNR not above every PNR in use"), std::string::npos)
+        << broken.transcript();
+}
+
+TEST(pg_options, railway_database_stands_in_for_the_option) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    ::setenv("RAILWAY_DATABASE", db.conninfo().c_str(), 1);
+    pty_session s(RAILWAY_DESK, work.str());
+    ::unsetenv("RAILWAY_DATABASE");
+    step(s, "Made the railway tables in the database " + db.name(), "");
+    step(s, "Press any key to continue", " ");
+    sign_up_book_and_exit(s, "alice123");
+    EXPECT_EQ(s.wait_exit(20s), 0);
+    EXPECT_EQ(
+        db.sql("SELECT pnr, seat, status FROM bookings WHERE user_name = 'alice123'").integer(0, 0),
+        1000000000);
+    EXPECT_FALSE(fs::exists(work.path() / "railway dbs")) << "no files beside the database";
+}
+
+TEST(pg_options, a_directory_moved_in_and_out_by_the_program_is_the_same) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir text;
+    {
+        pty_session s(RAILWAY_DESK, text.str());
+        sign_up_book_and_exit(s, "alice123");
+        ASSERT_EQ(s.wait_exit(20s), 0);
+    }
+    const fs::path source = text.path() / "railway dbs";
+    {
+        pty_session in({RAILWAY_DESK, "--database", db.conninfo(), "--import", source.string()},
+                       text.str());
+        EXPECT_EQ(in.wait_exit(20s), 0) << in.transcript();
+        EXPECT_NE(in.transcript().find("Accounts: 1 of 1"), std::string::npos) << in.transcript();
+        EXPECT_NE(in.transcript().find("Imported 1 accounts and 1 bookings (0 waiting)"),
+                  std::string::npos)
+            << in.transcript();
+    }
+    const fs::path back = text.path() / "exported";
+    {
+        pty_session out({RAILWAY_DESK, "--database", db.conninfo(), "--export", back.string()},
+                        text.str());
+        EXPECT_EQ(out.wait_exit(20s), 0) << out.transcript();
+        EXPECT_NE(out.transcript().find("Exported 1 accounts and 1 bookings"), std::string::npos);
+    }
+    EXPECT_EQ(snapshot_tree(back), snapshot_tree(source));
+    {
+        pty_session again({RAILWAY_DESK, "--database", db.conninfo(), "--import", source.string()},
+                          text.str());
+        EXPECT_EQ(again.wait_exit(20s), 1);
+        EXPECT_NE(again.transcript().find("holds railway data already"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace railway::testing

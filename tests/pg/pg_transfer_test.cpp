@@ -1,0 +1,196 @@
+// Moving a data directory into a database and back: byte for byte the same files, each way
+// all or nothing, and a directory that a desk on the text files opens with no repair.
+#include "store/pg/pg_transfer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "store/text_store.hpp"
+#include "support/pg_scratch.hpp"
+#include "support/temp_dir.hpp"
+#include "support/whole_file.hpp"
+
+namespace railway::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using accounts = std::map<std::string, account>;
+
+// A consistent directory, written with the desk's own formats: the train files and the
+// counter derived from the accounts as a desk derives them.
+void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
+    fs::create_directories(dir / "trains");
+    std::array<train_state, train_count> trains{};
+    std::map<long long, std::pair<std::string, passenger>> waiting;
+    for (const auto& [name, a] : all) {
+        write_text(dir / (name + ".txt"), format_account(a));
+        for (const passenger& p : a.bookings) {
+            const int t = index_of(*train_index(p.train_no));
+            if (p.status == status_confirmed) ++trains[t].seats(*compartment_from_code(p.cmpt));
+            if (p.status == status_waiting) waiting[p.PNR] = {name, p};
+        }
+    }
+    for (const auto& [pnr, w] : waiting)
+        trains[index_of(*train_index(w.second.train_no))].wt.push_back(
+            {w.first, pnr, w.second.cmpt});
+    for (int i = 0; i < train_count; ++i)
+        write_text(dir / "trains" / ("t" + std::to_string(i) + ".txt"),
+                   format_train_state(trains[i]));
+    write_text(dir / "trains" / "PNRdata.txt", format_pnr(cPNR));
+}
+
+// Sixty confirmed in one compartment and three waiting behind them on two trains, an account
+// without bookings, and a counter past a cancelled PNR.
+accounts sample() {
+    accounts all;
+    all["alice1"].token = "$argon2id$v=19$m=8,t=1,p=1$c2FsdA$aGFzaA";
+    all["bobby22"].token = "$argon2id$v=19$m=8,t=1,p=1$c2FsdDI$aGFzaDI";
+    all["nobookings"].token = "$argon2id$tok3";
+    long long pnr = first_pnr;
+    for (int seat = 1; seat <= 60; ++seat)
+        all[seat % 2 ? "alice1" : "bobby22"].bookings.push_back(
+            {pnr++, 12684, 2, {3, 29}, status_confirmed, seat});
+    all["bobby22"].bookings.push_back({pnr++, 12684, 2, {3, 29}, status_waiting, 0});
+    all["alice1"].bookings.push_back({pnr++, 12674, 1, {2, 9}, status_confirmed, 1});
+    all["alice1"].bookings.push_back({pnr++, 12684, 2, {9, 2}, status_waiting, 0});
+    ++pnr;  // a booking since cancelled
+    all["bobby22"].bookings.push_back({pnr++, 12674, 4, {2, 9}, status_confirmed, 2});
+    return all;
+}
+
+class pg_transfer_test : public ::testing::Test {
+  protected:
+    void SetUp() override { RAILWAY_NEED_PG_SERVER(); }
+
+    posix_file_system files;
+    temp_dir work;
+};
+
+TEST_F(pg_transfer_test, a_round_trip_is_byte_for_byte_the_same) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    std::vector<std::pair<int, int>> steps;
+    const auto in =
+        pg::import_directory(db.conninfo(), files, source.string(), [&](int done, int total) {
+            steps.push_back({done, total});
+        });
+    ASSERT_TRUE(in.ok) << in.summary;
+    EXPECT_EQ(in.summary,
+              "Imported 3 accounts and 64 bookings (2 waiting), next PNR 1000000066,"
+              " into the database " +
+                  db.name() + " on host " + server_host() + ".");
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    const fs::path back = work.path() / "exported";
+    const auto out = pg::export_directory(db.conninfo(), files, back.string(), {});
+    ASSERT_TRUE(out.ok) << out.summary;
+    EXPECT_EQ(snapshot_tree(back), snapshot_tree(source));
+    EXPECT_NE(out.summary.find("Exported 3 accounts and 64 bookings"), std::string::npos);
+    EXPECT_FALSE(fs::exists(back.string() + ".partial-" + std::to_string(::getpid())));
+    for (const auto& e : fs::recursive_directory_iterator(back))
+        EXPECT_EQ(e.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << e.path() << " is private, as the desk makes its files";
+
+    // A desk on the text files takes the exported directory as it stands.
+    text_store text(files, back.string());
+    const open_report opened = text.open();
+    EXPECT_EQ(opened.outcome, open_outcome::later_run);
+    EXPECT_EQ(opened.notes, std::vector<std::string>{});
+}
+
+TEST_F(pg_transfer_test, an_empty_directory_of_a_first_run_moves_too) {
+    scratch_database db;
+    const fs::path source = work.path() / "fresh";
+    write_directory(source, {}, first_pnr);
+    ASSERT_TRUE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
+    const fs::path back = work.path() / "back";
+    ASSERT_TRUE(pg::export_directory(db.conninfo(), files, back.string(), {}).ok);
+    EXPECT_EQ(snapshot_tree(back), snapshot_tree(source));
+}
+
+TEST_F(pg_transfer_test, import_waits_for_no_desk_and_changes_nothing_beside_one) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    text_store desk(files, source.string());
+    ASSERT_EQ(desk.open().outcome, open_outcome::later_run);
+    const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.summary.find("a desk is using " + source.string()), std::string::npos) << r.summary;
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'").integer(0, 0),
+              0);
+}
+
+TEST_F(pg_transfer_test, import_refuses_a_database_that_holds_railway_data) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    ASSERT_TRUE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
+    const auto again = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(again.ok);
+    EXPECT_NE(again.summary.find("holds railway data already"), std::string::npos) << again.summary;
+    EXPECT_EQ(db.sql("SELECT count(*) FROM bookings").integer(0, 0), 64);
+}
+
+// What a desk would repair is not copied as it stands: nothing is, not even the tables.
+TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
+    struct damage {
+        const char* what;
+        std::string file;
+        std::string text;
+        const char* says;
+    };
+    const std::vector<damage> cases = {
+        {"a counter that disagrees", "trains/t0.txt", "2 0 0 1 0\n", "t0.txt disagrees"},
+        {"a waiting list out of PNR order", "trains/t5.txt",
+         "0 60 0 0 2\nalice1 1000000062\nbobby22 1000000060\n", "t5.txt disagrees"},
+        {"a waiting entry without its booking", "trains/t5.txt",
+         "0 60 0 0 3\nbobby22 1000000060\nalice1 1000000062\nalice1 1000000099\n",
+         "t5.txt disagrees"},
+        {"a counter below a PNR in use", "trains/PNRdata.txt", "1000000064",
+         "PNR counter is not above"},
+        {"a damaged counter", "trains/PNRdata.txt", "many", "PNRdata.txt is damaged"},
+        {"a damaged account", "alice1.txt", "$tok\n1000000000 12684 3 29 2", "not a booking"},
+        {"a missing train file", "trains/t3.txt", "", "t3.txt is missing or damaged"},
+    };
+    for (const damage& d : cases) {
+        scratch_database db;
+        const fs::path source = work.path() / d.what;
+        write_directory(source, sample(), first_pnr + 66);
+        if (d.text.empty())
+            fs::remove(source / d.file);
+        else
+            write_text(source / d.file, d.text);
+        const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
+        EXPECT_FALSE(r.ok) << d.what;
+        EXPECT_NE(r.summary.find(d.says), std::string::npos) << d.what << ": " << r.summary;
+        EXPECT_EQ(r.summary.find('\n'), std::string::npos) << r.summary;
+        EXPECT_EQ(
+            db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'").integer(0, 0), 0)
+            << d.what;
+    }
+}
+
+TEST_F(pg_transfer_test, export_makes_only_a_new_directory_and_only_from_railway_data) {
+    scratch_database db;
+    const auto empty = pg::export_directory(db.conninfo(), files, (work.path() / "x").string(), {});
+    EXPECT_FALSE(empty.ok);
+    EXPECT_NE(empty.summary.find("holds no railway data"), std::string::npos) << empty.summary;
+    EXPECT_FALSE(fs::exists(work.path() / "x"));
+
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    ASSERT_TRUE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
+    const auto onto = pg::export_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(onto.ok);
+    EXPECT_NE(onto.summary.find("exists"), std::string::npos) << onto.summary;
+    EXPECT_EQ(snapshot_tree(source).size(), 3u + 1u + 13u) << "the directory there is left alone";
+}
+
+}  // namespace
+}  // namespace railway::testing

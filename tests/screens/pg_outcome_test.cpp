@@ -1,0 +1,125 @@
+// What the booking screen tells the user when the database goes away under it: nothing was
+// changed, or the booking may have been made; then the main menu, and the next screen that
+// reads the bookings connects again and shows what is true.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "accounts/verifier.hpp"
+#include "desk.hpp"
+#include "reservations/reservation_screens.hpp"
+#include "store/pg/pg_store.hpp"
+#include "support/pg_scratch.hpp"
+#include "support/scripted_console.hpp"
+
+namespace railway::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Hinigaran to Zaraga on train 12684, 1st NON AC, from the booking menu.
+const std::string book_keys = "14\n30\n1y3";
+const std::string unreachable =
+    "\n\t\tWARNING : THE DATABASE CANNOT BE REACHED. NOTHING WAS CHANGED.[pause]";
+const std::string unknown =
+    "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: SEE UPCOMING "
+    "TRAVELS.[pause]";
+
+class pg_outcome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RAILWAY_NEED_PG_SERVER();
+        db = std::make_unique<scratch_database>();
+        store = std::make_unique<pg_store>(db->conninfo());
+        ASSERT_NE(store->open().outcome, open_outcome::refused);
+        ASSERT_EQ(store->create_account("alice123", "$tok"), create_result::created);
+    }
+    void TearDown() override {
+        if (store) {
+            EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
+        }
+    }
+
+    // The booking screen in a thread of its own, ended from outside while it waits for the
+    // lock the admin holds (inside the transaction, or at its COMMIT).
+    std::string book_and_end_the_session() {
+        scripted_console con(book_keys);
+        desk d{con, *store, least_cost()};
+        const int pid = store->session_pid();
+        auto screen = std::async(std::launch::async, [&] { return newbooking(d, alice); });
+        const std::string p = std::to_string(pid);
+        bool blocked = false;
+        for (int i = 0; i < 1000 && !blocked; ++i, std::this_thread::sleep_for(10ms))
+            blocked = db->sql(
+                            "SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND"
+                            " wait_event_type = 'Lock'",
+                            {p})
+                          .count() == 1;
+        EXPECT_TRUE(blocked);
+        db->sql("SELECT pg_terminate_backend($1, 10000)", {p});
+        EXPECT_EQ(screen.get().id, screen::mainmenu);
+        EXPECT_TRUE(con.script_done());
+        return con.output();
+    }
+
+    std::vector<passenger> bookings() {
+        const auto b = store->bookings_of("alice123");
+        EXPECT_TRUE(b.ok()) << "the next read connects again";
+        return b ? *b : std::vector<passenger>{};
+    }
+
+    const current_user alice{"alice123", "$tok"};
+    std::unique_ptr<scratch_database> db;
+    std::unique_ptr<pg_store> store;
+};
+
+TEST_F(pg_outcome, a_session_lost_inside_the_booking_says_nothing_was_changed) {
+    pg::connection& admin = db->admin();
+    ASSERT_TRUE(admin.exec("BEGIN").ok());
+    ASSERT_TRUE(
+        admin.exec("SELECT 1 FROM trains WHERE train_no = 12684 AND cmpt = 3 FOR UPDATE").ok());
+    const std::string out = book_and_end_the_session();
+    ASSERT_TRUE(admin.exec("ROLLBACK").ok());
+    EXPECT_TRUE(out.ends_with("\n\t\t\t 4. 2nd NON AC\t\t\t\t " + unreachable)) << out;
+    EXPECT_EQ(out.find("SUCCESSFULLY BOOKED"), std::string::npos);
+    EXPECT_TRUE(bookings().empty());
+}
+
+TEST_F(pg_outcome, a_session_lost_at_commit_says_the_booking_may_have_been_made) {
+    db->sql(
+        "CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " PERFORM pg_advisory_xact_lock(4242); RETURN NULL; END $$");
+    db->sql(
+        "CREATE CONSTRAINT TRIGGER hold_commit AFTER INSERT ON bookings DEFERRABLE INITIALLY"
+        " DEFERRED FOR EACH ROW EXECUTE FUNCTION hold_commit()");
+    pg::connection& admin = db->admin();
+    ASSERT_TRUE(admin.exec("SELECT pg_advisory_lock(4242)").ok());
+    const std::string out = book_and_end_the_session();
+    ASSERT_TRUE(admin.exec("SELECT pg_advisory_unlock(4242)").ok());
+    EXPECT_TRUE(out.ends_with("\n\t\t\t 4. 2nd NON AC\t\t\t\t " + unknown)) << out;
+    EXPECT_TRUE(bookings().empty()) << "the server had not committed it";
+}
+
+TEST_F(pg_outcome, a_database_that_cannot_be_reached_is_said_before_the_booking) {
+    pg::connection server(test_server(), {});
+    ASSERT_TRUE(server.connect());
+    const std::string name = server.quote_identifier(db->name());
+    db->admin().disconnect();
+    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
+    ASSERT_TRUE(server
+                    .exec("SELECT pg_terminate_backend(" + std::to_string(store->session_pid()) +
+                          ", 10000)")
+                    .ok());
+    scripted_console con(book_keys);
+    desk d{con, *store, least_cost()};
+    EXPECT_EQ(newbooking(d, alice).id, screen::mainmenu);
+    EXPECT_TRUE(con.output().ends_with("\n\t\t\t 4. 2nd NON AC\t\t\t\t " + unreachable))
+        << con.output();
+    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").ok());
+    EXPECT_TRUE(bookings().empty());
+}
+
+}  // namespace
+}  // namespace railway::testing

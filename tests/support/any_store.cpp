@@ -1,0 +1,33 @@
+#include "support/any_store.hpp"
+
+#include "store/pg/pg_store.hpp"
+#include "store/text_store.hpp"
+
+namespace railway::testing {
+
+std::string_view name_of(store_kind k) {
+    return k == store_kind::text ? "text" : "database";
+}
+
+any_store::any_store(store_kind kind) : kind_(kind) {
+    if (kind_ == store_kind::database) db_ = std::make_unique<scratch_database>();
+    opened_ = restart();
+}
+
+any_store::~any_store() {
+    // The store's session goes before its database is dropped.
+    store_.reset();
+}
+
+std::unique_ptr<reservation_store> any_store::make() {
+    if (kind_ == store_kind::database) return std::make_unique<pg_store>(db_->conninfo());
+    return std::make_unique<text_store>(fs_, dir_.str() + "/railway dbs");
+}
+
+open_report any_store::restart() {
+    store_.reset();
+    store_ = make();
+    return store_->open();
+}
+
+}  // namespace railway::testing

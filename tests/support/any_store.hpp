@@ -1,0 +1,49 @@
+#pragma once
+// The stores a desk can run on, as one table, so that a test can run the same screens on each
+// and compare: the text files in a temporary directory, and a database of its own on the
+// throwaway server.
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "store/file_system.hpp"
+#include "store/reservation_store.hpp"
+#include "support/pg_scratch.hpp"
+#include "support/temp_dir.hpp"
+
+namespace railway::testing {
+
+enum class store_kind { text, database };
+inline constexpr std::array<store_kind, 2> all_store_kinds = {store_kind::text,
+                                                              store_kind::database};
+[[nodiscard]] std::string_view name_of(store_kind k);
+
+// A fresh store of one kind, opened. A database store needs the test server.
+class any_store {
+  public:
+    explicit any_store(store_kind kind);
+    ~any_store();
+    any_store(const any_store&) = delete;
+    any_store& operator=(const any_store&) = delete;
+
+    [[nodiscard]] reservation_store& get() { return *store_; }
+    [[nodiscard]] store_kind kind() const { return kind_; }
+    [[nodiscard]] const open_report& opened() const { return opened_; }
+    // The database's connection string, or empty for the text files.
+    [[nodiscard]] std::string conninfo() const { return db_ ? db_->conninfo() : std::string(); }
+    // Opens the store again, as a new start of the desk would.
+    open_report restart();
+
+  private:
+    [[nodiscard]] std::unique_ptr<reservation_store> make();
+
+    store_kind kind_;
+    temp_dir dir_;
+    posix_file_system fs_;
+    std::unique_ptr<scratch_database> db_;
+    std::unique_ptr<reservation_store> store_;
+    open_report opened_;
+};
+
+}  // namespace railway::testing

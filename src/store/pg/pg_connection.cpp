@@ -1,14 +1,24 @@
 #include "store/pg/pg_connection.hpp"
 
-#include <libpq-fe.h>
-
 #include <array>
 #include <charconv>
 #include <vector>
 
+#include "store/pg/libpq_api.hpp"
+
 namespace railway::pg {
 
 namespace {
+
+// Called only where a library was loaded: a connection or a result exists, or libpq() was
+// checked.
+const libpq_api& pq() {
+    return *libpq();
+}
+
+std::string missing_library() {
+    return "libpq, the PostgreSQL client library, cannot be loaded (" + libpq_error() + ").";
+}
 
 std::string first_line(const char* text) {
     if (!text) return {};
@@ -52,9 +62,11 @@ struct bound_params {
 }  // namespace
 
 std::string describe_conninfo(const std::string& conninfo) {
+    if (!libpq())
+        return is_plain_name(conninfo) ? "database " + conninfo + " on host (default)" : "";
     char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
-    PQfreemem(err);
+    PQconninfoOption* opts = pq().conninfoParse(conninfo.c_str(), &err);
+    pq().freemem(err);
     if (!opts) return is_plain_name(conninfo) ? "database " + conninfo + " on host (default)" : "";
     std::string db = "(default)";
     std::string host = "(default)";
@@ -64,34 +76,34 @@ std::string describe_conninfo(const std::string& conninfo) {
         if (key == "dbname") db = o->val;
         if (key == "host") host = o->val;
     }
-    PQconninfoFree(opts);
+    pq().conninfoFree(opts);
     return "database " + db + " on host " + host;
 }
 
 void rows::clear::operator()(pg_result* r) const {
-    PQclear(r);
+    pq().clear(r);
 }
 
 rows::rows(outcome o, std::string sqlstate, std::string message, pg_result* r)
     : status_(o), sqlstate_(std::move(sqlstate)), message_(std::move(message)), result_(r) {}
 
 int rows::count() const {
-    return result_ ? PQntuples(result_.get()) : 0;
+    return result_ ? pq().ntuples(result_.get()) : 0;
 }
 
 int rows::columns() const {
-    return result_ ? PQnfields(result_.get()) : 0;
+    return result_ ? pq().nfields(result_.get()) : 0;
 }
 
 bool rows::is_null(int row, int col) const {
-    return !result_ || row >= count() || col >= PQnfields(result_.get()) ||
-           PQgetisnull(result_.get(), row, col);
+    return !result_ || row >= count() || col >= pq().nfields(result_.get()) ||
+           pq().getisnull(result_.get(), row, col);
 }
 
 std::string_view rows::text(int row, int col) const {
     if (is_null(row, col)) return {};
-    return {PQgetvalue(result_.get(), row, col),
-            static_cast<std::size_t>(PQgetlength(result_.get(), row, col))};
+    return {pq().getvalue(result_.get(), row, col),
+            static_cast<std::size_t>(pq().getlength(result_.get(), row, col))};
 }
 
 std::optional<long long> rows::integer(int row, int col) const {
@@ -104,20 +116,21 @@ std::optional<long long> rows::integer(int row, int col) const {
 }
 
 void connection::finish::operator()(pg_conn* c) const {
-    PQfinish(c);
+    pq().finish(c);
 }
 
 connection::connection(std::string conninfo, std::span<const statement> statements)
     : conninfo_(std::move(conninfo)), statements_(statements) {}
 
 std::optional<std::string> connection::check_conninfo() const {
+    if (!libpq()) return missing_library();
     char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(conninfo_.c_str(), &err);
+    PQconninfoOption* opts = pq().conninfoParse(conninfo_.c_str(), &err);
     // libpq's message quotes the part it could not read, which may be a password.
-    PQfreemem(err);
+    pq().freemem(err);
     if (!opts && is_plain_name(conninfo_)) return std::nullopt;
     if (!opts) return "The database connection string cannot be read.";
-    PQconninfoFree(opts);
+    pq().conninfoFree(opts);
     return std::nullopt;
 }
 
@@ -130,19 +143,23 @@ bool connection::connect() {
         "tcp_user_timeout",          "dbname",          nullptr};
     const std::array<const char*, 6> values = {"railway-desk",    "10",   "30", "30000",
                                                conninfo_.c_str(), nullptr};
-    conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
-    if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) {
-        error_ = conn_ ? first_line(PQerrorMessage(conn_.get())) : "out of memory";
+    if (!libpq()) {
+        error_ = missing_library();
         return false;
     }
-    PQsetNoticeProcessor(conn_.get(), ignore_notice, nullptr);
+    conn_.reset(pq().connectdbParams(keys.data(), values.data(), 1));
+    if (!conn_ || pq().status(conn_.get()) != CONNECTION_OK) {
+        error_ = conn_ ? first_line(pq().errorMessage(conn_.get())) : "out of memory";
+        return false;
+    }
+    pq().setNoticeProcessor(conn_.get(), ignore_notice, nullptr);
     prepared_.assign(statements_.size(), false);
     error_.clear();
     return true;
 }
 
 bool connection::connected() const {
-    return conn_ && PQstatus(conn_.get()) == CONNECTION_OK;
+    return conn_ && pq().status(conn_.get()) == CONNECTION_OK;
 }
 
 void connection::disconnect() {
@@ -152,8 +169,8 @@ void connection::disconnect() {
 std::string connection::where() const {
     std::string db, host;
     if (conn_) {
-        db = PQdb(conn_.get()) ? PQdb(conn_.get()) : "";
-        host = PQhost(conn_.get()) ? PQhost(conn_.get()) : "";
+        db = pq().db(conn_.get()) ? pq().db(conn_.get()) : "";
+        host = pq().host(conn_.get()) ? pq().host(conn_.get()) : "";
     }
     if (db.empty()) db = "(default)";
     if (host.empty()) host = "(default)";
@@ -161,18 +178,19 @@ std::string connection::where() const {
 }
 
 rows connection::take(pg_result* r) const {
-    const bool bad = !conn_ || PQstatus(conn_.get()) == CONNECTION_BAD;
+    const bool bad = !conn_ || pq().status(conn_.get()) == CONNECTION_BAD;
     if (r) {
-        const ExecStatusType st = PQresultStatus(r);
+        const ExecStatusType st = pq().resultStatus(r);
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return rows(outcome::ok, {}, {}, r);
-        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const char* state = pq().resultErrorField(r, PG_DIAG_SQLSTATE);
+        const char* primary = pq().resultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         std::string sqlstate = state ? state : "";
-        std::string message = primary ? first_line(primary) : first_line(PQresultErrorMessage(r));
+        std::string message =
+            primary ? first_line(primary) : first_line(pq().resultErrorMessage(r));
         const outcome o = classify(sqlstate, bad);
         return rows(o, std::move(sqlstate), std::move(message), r);
     }
-    std::string message = conn_ ? first_line(PQerrorMessage(conn_.get())) : "not connected";
+    std::string message = conn_ ? first_line(pq().errorMessage(conn_.get())) : "not connected";
     return rows(bad ? outcome::lost : outcome::error, {}, std::move(message), nullptr);
 }
 
@@ -182,7 +200,7 @@ rows connection::prepare(std::string_view name, std::string& c_name) {
         if (statements_[i].name != name) continue;
         if (prepared_[i]) return rows(outcome::ok, {}, {}, nullptr);
         const std::string sql(statements_[i].sql);
-        rows r = take(PQprepare(conn_.get(), c_name.c_str(), sql.c_str(), 0, nullptr));
+        rows r = take(pq().prepare(conn_.get(), c_name.c_str(), sql.c_str(), 0, nullptr));
         prepared_[i] = r.ok();
         return r;
     }
@@ -194,8 +212,8 @@ rows connection::run(std::string_view name, std::span<const std::string_view> pa
     std::string c_name;
     if (rows r = prepare(name, c_name); !r.ok()) return r;
     const bound_params p(params);
-    return take(PQexecPrepared(conn_.get(), c_name.c_str(), p.size(), p.pointers.data(), nullptr,
-                               nullptr, 0));
+    return take(pq().execPrepared(conn_.get(), c_name.c_str(), p.size(), p.pointers.data(), nullptr,
+                                  nullptr, 0));
 }
 
 rows connection::exec(std::string_view sql) {
@@ -206,21 +224,21 @@ rows connection::exec(std::string_view sql, std::span<const std::string_view> pa
     if (!conn_) return take(nullptr);
     const bound_params p(params);
     const std::string s(sql);
-    return take(PQexecParams(conn_.get(), s.c_str(), p.size(), nullptr, p.pointers.data(), nullptr,
-                             nullptr, 0));
+    return take(pq().execParams(conn_.get(), s.c_str(), p.size(), nullptr, p.pointers.data(),
+                                nullptr, nullptr, 0));
 }
 
 std::string connection::quote_identifier(std::string_view name) const {
     if (!conn_) return {};
-    char* q = PQescapeIdentifier(conn_.get(), name.data(), name.size());
+    char* q = pq().escapeIdentifier(conn_.get(), name.data(), name.size());
     if (!q) return {};
     std::string out(q);
-    PQfreemem(q);
+    pq().freemem(q);
     return out;
 }
 
 int connection::backend_pid() const {
-    return conn_ ? PQbackendPID(conn_.get()) : 0;
+    return conn_ ? pq().backendPID(conn_.get()) : 0;
 }
 
 }  // namespace railway::pg

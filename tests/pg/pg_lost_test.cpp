@@ -22,38 +22,13 @@ booking_request request(std::string_view user) {
     return {user, station_id{2}, station_id{9}, train0, compartment::ac1};
 }
 
-class pg_lost_test : public ::testing::Test {
+class pg_lost_test : public pg_store_fixture {
   protected:
     void SetUp() override {
-        RAILWAY_NEED_PG_SERVER();
-        db = std::make_unique<scratch_database>();
-        store = std::make_unique<pg_store>(db->conninfo());
-        ASSERT_NE(store->open().outcome, open_outcome::refused);
+        pg_store_fixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(store->create_account("alice1", "$tok"), create_result::created);
     }
-    void TearDown() override {
-        if (store) {
-            EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
-        }
-    }
-
-    // Waits until the desk's session waits for a lock, as it does while the admin holds one.
-    [[nodiscard]] bool wait_until_blocked(int pid) {
-        const std::string p = std::to_string(pid);
-        for (int i = 0; i < 1000; ++i) {
-            const pg::rows r = db->sql(
-                "SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND wait_event_type = 'Lock'", {p});
-            if (r.count() == 1) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    void end_session(int pid) {
-        db->sql("SELECT pg_terminate_backend($1, 10000)", {std::to_string(pid)});
-    }
-
-    std::unique_ptr<scratch_database> db;
-    std::unique_ptr<pg_store> store;
 };
 
 TEST_F(pg_lost_test, a_session_ended_while_idle_is_made_again_at_the_next_operation) {

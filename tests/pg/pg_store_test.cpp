@@ -20,21 +20,8 @@ booking_request request(std::string_view user, train_id t, compartment c) {
     return {user, station_id{2}, station_id{9}, t, c};
 }
 
-class pg_store_test : public ::testing::Test {
+class pg_store_test : public pg_store_fixture {
   protected:
-    void SetUp() override {
-        RAILWAY_NEED_PG_SERVER();
-        db = std::make_unique<scratch_database>();
-        store = std::make_unique<pg_store>(db->conninfo());
-        opened = store->open();
-        ASSERT_NE(opened.outcome, open_outcome::refused) << opened.refusal;
-    }
-    void TearDown() override {
-        if (store) {
-            EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
-        }
-    }
-
     void sign_up(std::string_view user) {
         ASSERT_EQ(store->create_account(user, "$argon2id$token"), create_result::created);
     }
@@ -43,10 +30,6 @@ class pg_store_test : public ::testing::Test {
         EXPECT_EQ(r.status, op_status::done);
         return r.p;
     }
-
-    std::unique_ptr<scratch_database> db;
-    std::unique_ptr<pg_store> store;
-    open_report opened;
 };
 
 TEST_F(pg_store_test, an_empty_database_is_made_ready_once) {

@@ -27,19 +27,12 @@ const std::string unknown =
     "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: SEE UPCOMING "
     "TRAVELS.[pause]";
 
-class pg_outcome : public ::testing::Test {
+class pg_outcome : public pg_store_fixture {
   protected:
     void SetUp() override {
-        RAILWAY_NEED_PG_SERVER();
-        db = std::make_unique<scratch_database>();
-        store = std::make_unique<pg_store>(db->conninfo());
-        ASSERT_NE(store->open().outcome, open_outcome::refused);
+        pg_store_fixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(store->create_account("alice123", "$tok"), create_result::created);
-    }
-    void TearDown() override {
-        if (store) {
-            EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
-        }
     }
 
     // The booking screen in a thread of its own, ended from outside while it waits for the
@@ -49,16 +42,8 @@ class pg_outcome : public ::testing::Test {
         desk d{con, *store, least_cost()};
         const int pid = store->session_pid();
         auto screen = std::async(std::launch::async, [&] { return newbooking(d, alice); });
-        const std::string p = std::to_string(pid);
-        bool blocked = false;
-        for (int i = 0; i < 1000 && !blocked; ++i, std::this_thread::sleep_for(10ms))
-            blocked = db->sql(
-                            "SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND"
-                            " wait_event_type = 'Lock'",
-                            {p})
-                          .count() == 1;
-        EXPECT_TRUE(blocked);
-        db->sql("SELECT pg_terminate_backend($1, 10000)", {p});
+        EXPECT_TRUE(wait_until_blocked(pid));
+        end_session(pid);
         EXPECT_EQ(screen.get().id, screen::mainmenu);
         EXPECT_TRUE(con.script_done());
         return con.output();
@@ -71,8 +56,6 @@ class pg_outcome : public ::testing::Test {
     }
 
     const current_user alice{"alice123", "$tok"};
-    std::unique_ptr<scratch_database> db;
-    std::unique_ptr<pg_store> store;
 };
 
 TEST_F(pg_outcome, a_session_lost_inside_the_booking_says_nothing_was_changed) {

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <span>
+#include <thread>
 
 namespace railway::testing {
 
@@ -59,6 +61,35 @@ pg::rows scratch_database::sql(std::string_view text,
         admin_.exec(text, std::span<const std::string_view>(params.begin(), params.size()));
     EXPECT_TRUE(r.ok()) << text << ": " << r.message();
     return r;
+}
+
+void pg_store_fixture::SetUp() {
+    RAILWAY_NEED_PG_SERVER();
+    db = std::make_unique<scratch_database>();
+    store = std::make_unique<pg_store>(db->conninfo());
+    opened = store->open();
+    ASSERT_NE(opened.outcome, open_outcome::refused) << opened.refusal;
+}
+
+void pg_store_fixture::TearDown() {
+    if (store) {
+        EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
+    }
+}
+
+bool pg_store_fixture::wait_until_blocked(int pid) {
+    const std::string p = std::to_string(pid);
+    for (int i = 0; i < 1000; ++i) {
+        const pg::rows r = db->sql(
+            "SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND wait_event_type = 'Lock'", {p});
+        if (r.count() == 1) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void pg_store_fixture::end_session(int pid) {
+    db->sql("SELECT pg_terminate_backend($1, 10000)", {std::to_string(pid)});
 }
 
 }  // namespace railway::testing

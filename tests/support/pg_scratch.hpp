@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "store/pg/pg_connection.hpp"
+#include "store/pg/pg_store.hpp"
 
 namespace railway::testing {
 
@@ -47,6 +49,23 @@ class scratch_database {
     std::string conninfo_;
     pg::connection server_;
     pg::connection admin_;
+};
+
+// A store open on a scratch database of its own; when the test ends, every rule of the store
+// must hold.
+class pg_store_fixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Waits until the session waits for a lock, as it does while the admin holds one.
+    [[nodiscard]] bool wait_until_blocked(int pid);
+    // Ends the session from the server's side, as a server restart or an operator would.
+    void end_session(int pid);
+
+    std::unique_ptr<scratch_database> db;
+    std::unique_ptr<pg_store> store;
+    open_report opened;
 };
 
 }  // namespace railway::testing

@@ -16,10 +16,10 @@ bool write_all(std::FILE* stream, std::string_view text) {
 
 int deliver(const early_reply& reply) {
     const bool out_written = write_all(stdout, reply.out);
-    // Nothing is left to tell a reader whose standard error fails.
-    (void)write_all(stderr, reply.err);
-    // A help or version that did not reach its reader is a failure, as with any program.
-    return out_written || reply.status != 0 ? reply.status : 1;
+    const bool err_written = write_all(stderr, reply.err);
+    // A reply that did not reach its reader is a failure, as with any program; a failure
+    // keeps its own status.
+    return (out_written && err_written) || reply.status != 0 ? reply.status : 1;
 }
 
 }  // namespace railway

@@ -61,9 +61,7 @@ void check_train(const ledger& l, int i, const std::optional<train_state>& store
             out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
                           " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
                           std::to_string(confirmed) + ".");
-        const bool waits = std::any_of(l.waiting[i].begin(), l.waiting[i].end(),
-                                       [&](const waitlist& w) { return w.cmpt == code_of(c); });
-        if (waits && confirmed < compartment_seats)
+        if (waits_for(l.waiting[i], c) && confirmed < compartment_seats)
             out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
                           " has a free seat while someone waits for it.");
     }

@@ -1,7 +1,5 @@
 #include "store/text_store.hpp"
 
-#include <fcntl.h>
-
 #include "store/data_dir_start.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
@@ -19,12 +17,17 @@ std::string train_file_name(int index) {
 text_store::text_store(file_system& fs, std::string root)
     : fs_(fs), root_(std::move(root)), trains_dir_(root_ + "/trains") {}
 
+namespace {
+// "<user>.txt", the name of an account's file in the data directory.
+std::string account_file(std::string_view user) {
+    std::string name(user);
+    name += ".txt";
+    return name;
+}
+}  // namespace
+
 std::string text_store::account_path(std::string_view user) const {
-    std::string path = root_;
-    path += '/';
-    path += user;
-    path += ".txt";
-    return path;
+    return root_ + '/' + account_file(user);
 }
 
 io_result<account> text_store::read_account(std::string_view user) {
@@ -45,7 +48,7 @@ std::optional<std::string> text_store::ended_by() const {
 
 bool text_store::write_account(std::string_view user, const account& a) {
     if (!may_write()) return false;
-    return replace_file(fs_, root_, std::string(user) + ".txt", format_account(a));
+    return replace_file(fs_, root_, account_file(user), format_account(a));
 }
 
 bool text_store::save_pnr() {
@@ -77,7 +80,7 @@ io_result<bool> text_store::account_exists(std::string_view user) {
 
 create_result text_store::create_account(std::string_view user, std::string_view verifier) {
     if (!may_write()) return create_result::failed;
-    return create_exclusive(fs_, root_, std::string(user) + ".txt", verifier);
+    return create_exclusive(fs_, root_, account_file(user), verifier);
 }
 
 io_result<std::string> text_store::verifier_of(std::string_view user) {

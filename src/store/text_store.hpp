@@ -53,8 +53,10 @@ class text_store final : public reservation_store {
     // it: nothing more is written, even if the path comes back.
     [[nodiscard]] bool may_write();
     [[nodiscard]] bool write_fresh();
-    void load(std::vector<std::string>& notes);
-    void reconcile(ledger& l, std::vector<std::string>& notes);
+    // The PNR counter as its file holds it; false when the file could not be taken as it
+    // stands.
+    [[nodiscard]] bool load_counter(std::vector<std::string>& notes);
+    void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes);
     void give_owed_seats(std::vector<std::string>& notes);
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
@@ -74,8 +76,6 @@ class text_store final : public reservation_store {
     std::array<train_state, train_count> trains_{};
     long long cPNR_ = first_pnr;
     seat_map held_;
-    // What the last load could not take as it stood.
-    bool pnr_damaged_ = false;
     // What differs from its file, or may: written at Exit. A file whose write failed stays
     // dirty, so Exit tries it again.
     bool pnr_dirty_ = false;

@@ -7,9 +7,7 @@
 namespace railway {
 
 bool text_store::someone_waits(train_id t, compartment c) const {
-    const std::vector<waitlist>& wt = trains_[index_of(t)].wt;
-    return std::any_of(wt.begin(), wt.end(),
-                       [&](const waitlist& w) { return w.cmpt == code_of(c); });
+    return waits_for(trains_[index_of(t)].wt, c);
 }
 
 io_result<bool> text_store::compartment_full(train_id t, compartment c) {

@@ -1,8 +1,6 @@
 // Start-up of the text store: a fresh directory on the first run; otherwise load what the
 // state files hold, then make it agree with the account files, which are the record of every
 // booking. A stop at any instant (even between two writes of one booking) is made whole here.
-#include <fcntl.h>
-
 #include <algorithm>
 
 #include "store/data_dir_start.hpp"
@@ -59,9 +57,9 @@ open_report text_store::open() {
                          ". Nothing was changed.";
         return report;
     }
-    load(report.notes);
+    const bool counter_read = load_counter(report.notes);
     ledger l = record.finish();
-    reconcile(l, report.notes);
+    reconcile(l, counter_read, report.notes);
     give_owed_seats(report.notes);
     return report;
 }
@@ -94,20 +92,20 @@ bool text_store::write_fresh() {
     return named && all_written;
 }
 
-void text_store::load(std::vector<std::string>& notes) {
+bool text_store::load_counter(std::vector<std::string>& notes) {
     if (make_directory(fs_, trains_dir_) == 0)
         notes.push_back("The trains folder was missing; made anew.");
     const auto pnr_text = read_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name));
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
-    pnr_damaged_ = !pnr;
     cPNR_ = pnr.value_or(first_pnr);
     // Readable but not as Exit writes it (a line end, say): rewritten at Exit.
     pnr_dirty_ = !pnr || *pnr_text != format_pnr(*pnr);
+    return pnr.has_value();
 }
 
 // Each train file is compared with what the record gives; whatever cannot be taken as it
 // stands, unreadable included, is rebuilt from the record.
-void text_store::reconcile(ledger& l, std::vector<std::string>& notes) {
+void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes) {
     held_ = l.held;
     read_buffer text;
     for (int i = 0; i < train_count; ++i) {
@@ -125,7 +123,7 @@ void text_store::reconcile(ledger& l, std::vector<std::string>& notes) {
                             : "Could not write the repaired " + train_label(i) + ".");
     }
     const long long needed = needed_counter(l);
-    if (pnr_damaged_ || cPNR_ < needed) {
+    if (!counter_read || cPNR_ < needed) {
         cPNR_ = std::max(cPNR_, needed);
         notes.push_back(save_pnr() ? "Repaired the PNR counter from the account files."
                                    : "Could not write the repaired PNR counter.");

@@ -2,6 +2,7 @@
 // The changing state of one train: seats taken in its four compartments and its waiting list.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ struct waitlist {
     // The entry is its passenger and PNR; the compartment only says where to look.
     bool operator==(const waitlist& o) const { return p_user == o.p_user && PNR == o.PNR; }
 };
+
+// Whether any entry of the list waits for the compartment.
+[[nodiscard]] inline bool waits_for(std::span<const waitlist> wt, compartment c) {
+    for (const waitlist& w : wt)
+        if (w.cmpt == code_of(c)) return true;
+    return false;
+}
 
 struct train_state {
     // Seats taken in 1st AC, 2nd AC, 1st NON AC and 2nd NON AC: the noac1, noac2, nnac1 and

@@ -1,5 +1,3 @@
-#include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,76 +16,19 @@ std::string booking_line(const passenger& p) {
 
 namespace {
 
-// The fields of one record read straight from the bytes, the way field_reader reads them
-// (white space first; a number that fits, with a plus or a minus; any character), without its
-// per-field bookkeeping: a start reads a million records.
-class record_cursor {
-  public:
-    record_cursor(const char* at, const char* end) : at_(at), end_(end) {}
-
-    [[nodiscard]] bool number(long long& out) {
-        skip_space();
-        const char* at = at_;
-        const bool plus = at < end_ && *at == '+';
-        if (plus) ++at;
-        const char* first = at;
-        const bool minus = at < end_ && *at == '-';
-        if (minus && plus) return false;
-        if (minus) ++at;
-        // Eighteen digits cannot overflow; longer numbers take the careful way.
-        const char* digits = at;
-        unsigned long long value = 0;
-        while (at < end_ && is_digit(*at) && at - digits < 18)
-            value = value * 10 + static_cast<unsigned>(*at++ - '0');
-        if (at == digits) return false;
-        if (at < end_ && is_digit(*at)) return long_number(first, out);
-        out = minus ? -static_cast<long long>(value) : static_cast<long long>(value);
-        at_ = at;
-        return true;
-    }
-
-    [[nodiscard]] bool number(int& out) {
-        long long value = 0;
-        if (!number(value) || value < INT_MIN || value > INT_MAX) return false;
-        out = static_cast<int>(value);
-        return true;
-    }
-
-    [[nodiscard]] bool character(char& out) {
-        skip_space();
-        return raw_character(out);
-    }
-
-    [[nodiscard]] bool raw_character(char& out) {
-        if (at_ == end_) return false;
-        out = *at_++;
-        return true;
-    }
-
-    [[nodiscard]] const char* at() const { return at_; }
-
-  private:
-    static bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
-
-    void skip_space() {
-        while (at_ < end_ && is_space(*at_)) ++at_;
-    }
-
-    bool long_number(const char* first, long long& out) {
-        const auto [end, ec] = std::from_chars(first, end_, out);
-        if (ec != std::errc{}) return false;
-        at_ = end;
-        return true;
-    }
-
-    const char* at_;
-    const char* end_;
-};
-
-bool read_record(record_cursor& in, passenger& p) {
-    return in.number(p.PNR) && in.number(p.train_no) && in.number(p.frto[0]) &&
-           in.number(p.frto[1]) && in.number(p.cmpt) && in.number(p.seatno) &&
-           in.character(p.status);
+// Any record field_reader can read: white space first, a number that fits, with a plus or a
+// minus; any character for the status.
+bool read_record(field_reader& in, passenger& p) {
+    const auto pnr = in.read_int64();
+    const auto train_no = pnr ? in.read_int() : std::nullopt;
+    const auto from = train_no ? in.read_int() : std::nullopt;
+    const auto to = from ? in.read_int() : std::nullopt;
+    const auto cmpt = to ? in.read_int() : std::nullopt;
+    const auto seat = cmpt ? in.read_int() : std::nullopt;
+    const auto status = seat ? in.read_char() : std::nullopt;
+    if (!status) return false;
+    p = {*pnr, *train_no, *cmpt, {*from, *to}, *status, *seat};
+    return true;
 }
 
 // The record as the desk writes it: unsigned numbers of at most digits digits, one space
@@ -118,10 +59,6 @@ bool read_plain_record(const char*& at, const char* end, passenger& p) {
     at = q;
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Where the token that starts at from ends: the first white space, or the end. Eight bytes
 // at a time up to the first byte that could be white space (0x20 or below), since every
@@ -156,13 +93,14 @@ std::optional<passenger> account_reader::next() {
     const char* end = text_.data() + text_.size();
     const char* at = start;
     passenger p;
+    // The desk's own form on the short path; anything else as field_reader reads it.
     if (!read_plain_record(at, end, p)) {
-        record_cursor in(start, end);
+        field_reader in(std::string_view(start, static_cast<std::size_t>(end - start)));
         if (!read_record(in, p)) {
             ended_ = true;
             return std::nullopt;
         }
-        at = in.at();
+        at = start + in.position();
     }
     // The line break in front of the next record; the end of the text ends the file.
     ended_ = at == end;

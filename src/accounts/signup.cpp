@@ -39,8 +39,11 @@ next_screen signup(desk& d) {
             warn(con, already_exists);
             continue;
         }
-        if (made == create_result::failed) {
-            warn(con, "\n\n\t\tUnable to create account. Returning to Homepage");
+        if (made == create_result::failed || made == create_result::unknown) {
+            warn(con, made == create_result::failed
+                          ? "\n\n\t\tUnable to create account. Returning to Homepage"
+                          : "\n\n\t\tConnection lost: the account may have been created. Try to"
+                            " log in. Returning to Homepage");
             return {screen::startup, std::nullopt};
         }
         con.clear();

@@ -44,8 +44,10 @@ next_screen cancelbooking(desk& d, const current_user& signed_in) {
     const int key = d.con.read_key();
     if (key != 'y' && key != 'Y') return back;
     report_outcome(d.con, d.store.cancel(signed_in.user, chosen->PNR).status,
-                   "\n\t\t NOTE : SUCCESSFULLY CANCELLED BOOKING.",
-                   "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.");
+                   {"\n\t\t NOTE : SUCCESSFULLY CANCELLED BOOKING.",
+                    "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.",
+                    "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN "
+                    "CANCELLED: SEE UPCOMING TRAVELS."});
     return back;
 }
 

@@ -32,10 +32,8 @@ std::optional<choice> booking_menu(console& con, std::string_view user) {
     }
 }
 
-// The compartment, asked until the user takes a free one or agrees to wait; nothing when the
-// store cannot say whether it is full.
-std::optional<compartment> choose_compartment(desk& d, std::string_view user, train_id train) {
-    console& con = d.con;
+// The compartment, asked until the user presses one of its keys.
+compartment choose_compartment(console& con, std::string_view user) {
     for (;;) {
         con.clear();
         write_welcome(con, user);
@@ -44,23 +42,27 @@ std::optional<compartment> choose_compartment(desk& d, std::string_view user, tr
         con.write("\n\t\t\t 2. 2nd AC\t\t\t\t ");
         con.write("\n\t\t\t 3. 1st NON AC\t\t\t\t ");
         con.write("\n\t\t\t 4. 2nd NON AC\t\t\t\t ");
-        const auto cmpt = compartment_from_code(con.read_key() - '0');
-        if (!cmpt) {
-            warn(con, invalid_input);
-            continue;
-        }
-        const auto full = d.store.compartment_full(train, *cmpt);
-        if (!full) {
-            warn(con, outcome_line(op_status::unreachable));
-            return std::nullopt;
-        }
-        if (!*full) return cmpt;
-        con.write(
+        if (const auto cmpt = compartment_from_code(con.read_key() - '0')) return *cmpt;
+        warn(con, invalid_input);
+    }
+}
+
+// A seat in the compartment the user picks, or the waiting list if they agree to it. The store
+// decides whether the compartment is full as it books, so a booking that finds the last seat
+// taken by another desk asks the user as a compartment full from the start does.
+booking_result book_seat(desk& d, std::string_view user, const choice& c) {
+    for (;;) {
+        booking_request r{user, c.origin, c.dest, c.train, choose_compartment(d.con, user), false};
+        const booking_result b = d.store.book(r);
+        if (b.status != op_status::full) return b;
+        d.con.write(
             "\n\t\t NOTE : PREFERRED COMPARTMENT NOT AVAILABLE.\n\t\t PRESS Y TO RETRY OR ANY "
             "OTHER "
             "TO REMAIN IN WAITLIST. ");
-        const int key = con.read_key();
-        if (key != 'Y' && key != 'y') return cmpt;
+        const int key = d.con.read_key();
+        if (key == 'Y' || key == 'y') continue;
+        r.may_wait = true;
+        return d.store.book(r);
     }
 }
 
@@ -70,11 +72,11 @@ next_screen newbooking(desk& d, const current_user& signed_in) {
     const next_screen back{screen::mainmenu, signed_in};
     const auto c = booking_menu(d.con, signed_in.user);
     if (!c) return back;
-    const auto cmpt = choose_compartment(d, signed_in.user, c->train);
-    if (!cmpt) return back;
-    const booking_request r{signed_in.user, c->origin, c->dest, c->train, *cmpt};
-    report_outcome(d.con, d.store.book(r).status, "\n\t\tNOTE : SUCCESSFULLY BOOKED.",
-                   "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.");
+    report_outcome(d.con, book_seat(d, signed_in.user, *c).status,
+                   {"\n\t\tNOTE : SUCCESSFULLY BOOKED.",
+                    "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.",
+                    "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: "
+                    "SEE UPCOMING TRAVELS."});
     return back;
 }
 

@@ -7,7 +7,8 @@
 
 namespace railway {
 
-// The line of an outcome that is not plain success or plain failure, or nothing.
+// The line of an outcome that is not plain success or plain failure, or nothing; an unknown
+// outcome has the operation's own line.
 [[nodiscard]] inline std::string_view outcome_line(op_status s) {
     switch (s) {
         case op_status::done_train_unsaved:
@@ -18,9 +19,10 @@ namespace railway {
             return "\n\t\tWARNING : NO PNR LEFT TO ISSUE. NOTHING WAS BOOKED.";
         case op_status::unreachable:
             return "\n\t\tWARNING : THE DATABASE CANNOT BE REACHED. NOTHING WAS CHANGED.";
+        case op_status::timed_out:
+            return "\n\t\tWARNING : THE DATABASE IS BUSY. NOTHING WAS CHANGED.";
         case op_status::unknown:
-            return "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: SEE "
-                   "UPCOMING TRAVELS.";
+        case op_status::full:
         case op_status::done:
         case op_status::failed:
             break;
@@ -28,12 +30,20 @@ namespace railway {
     return {};
 }
 
-inline void report_outcome(console& con, op_status s, std::string_view done,
-                           std::string_view failed) {
+// The lines an operation shows for how it went.
+struct outcome_texts {
+    std::string_view done;
+    std::string_view failed;
+    std::string_view maybe;
+};
+
+inline void report_outcome(console& con, op_status s, const outcome_texts& says) {
     if (succeeded(s))
-        con.write(done);
+        con.write(says.done);
     else if (s == op_status::failed)
-        con.write(failed);
+        con.write(says.failed);
+    else if (s == op_status::unknown)
+        con.write(says.maybe);
     con.write(outcome_line(s));
     con.delay(1);
 }

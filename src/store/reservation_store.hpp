@@ -48,8 +48,14 @@ enum class op_status {
     no_pnr_left,
     // The store could not be reached; nothing changed.
     unreachable,
-    // The store was lost after the change was sent: it may or may not have been made.
+    // The store was lost after the change was sent and could not be reached again in time to
+    // find out: it may or may not have been made.
     unknown,
+    // Another desk held what the change needed for longer than the store waits; nothing
+    // changed.
+    timed_out,
+    // The compartment had no seat left and the booking was not to wait; nothing changed.
+    full,
 };
 
 [[nodiscard]] inline bool succeeded(op_status s) {
@@ -63,6 +69,9 @@ struct booking_request {
     station_id dest;
     train_id train;
     compartment cmpt;
+    // A full compartment puts the booking on the waiting list; without it, a full compartment
+    // books nothing and says so, for the user to choose.
+    bool may_wait = true;
 };
 
 struct booking_result {
@@ -94,8 +103,9 @@ class reservation_store {
     [[nodiscard]] virtual io_result<std::vector<passenger>> bookings_of(std::string_view user) = 0;
 
     [[nodiscard]] virtual io_result<bool> compartment_full(train_id train, compartment cmpt) = 0;
-    // The lowest free seat of the compartment, or a place at the end of the train's waiting
-    // list when it is full; a new PNR either way.
+    // The lowest free seat of the compartment, or, when it is full, a place at the end of the
+    // train's waiting list if the request may wait and nothing (full) if not; a new PNR for
+    // each booking made. A seat owed to someone waiting is theirs first.
     [[nodiscard]] virtual booking_result book(const booking_request& r) = 0;
     // Cancels the user's booking with this PNR; a freed seat goes at once to the first
     // passenger waiting for that compartment.

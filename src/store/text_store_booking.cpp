@@ -21,10 +21,6 @@ booking_result text_store::book(const booking_request& r) {
     p.frto = {index_of(r.origin), index_of(r.dest)};
     p.train_no = train_of(r.train).train_no;
     p.cmpt = code_of(r.cmpt);
-    if (cPNR_ == pnr_exhausted) {
-        out.status = op_status::no_pnr_left;
-        return out;
-    }
     // A seat left free for someone who waits (a promotion that could not be written) is
     // theirs: offer it again before a newcomer is placed behind them. The train's file is
     // written with the booking below; should the booking fail, the record already holds the
@@ -33,6 +29,14 @@ booking_result text_store::book(const booking_request& r) {
     train_state& t = state_of(r.train);
     const bool free =
         !still_owed && t.seats(r.cmpt) < compartment_seats && !someone_waits(r.train, r.cmpt);
+    if (!free && !r.may_wait) {
+        out.status = op_status::full;
+        return out;
+    }
+    if (cPNR_ == pnr_exhausted) {
+        out.status = op_status::no_pnr_left;
+        return out;
+    }
     const int seat = free ? held_.lowest_free(r.train, r.cmpt) : 0;
     p.status = seat != 0 ? status_confirmed : status_waiting;
     p.seatno = seat;

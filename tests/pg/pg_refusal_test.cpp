@@ -89,9 +89,9 @@ TEST(pg_refusal_test, a_schema_of_a_newer_version) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;
     ASSERT_EQ(open_with(db.conninfo()).notes.size(), 1u);
-    db.sql("UPDATE schema_version SET version = 2");
-    expect_refused(open_with(db.conninfo()), "of a newer version (2); this desk reads version 1");
-    EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 2);
+    db.sql("UPDATE schema_version SET version = 3");
+    expect_refused(open_with(db.conninfo()), "of a newer version (3); this desk reads version 2");
+    EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 3);
 }
 
 // Roles belong to the whole server; this one goes when the test does.

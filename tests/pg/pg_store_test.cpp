@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "store/pg/pg_schema.hpp"
 #include "support/pg_scratch.hpp"
 
 namespace railway::testing {
@@ -41,7 +42,7 @@ TEST_F(pg_store_test, an_empty_database_is_made_ready_once) {
     const open_report again = second.open();
     EXPECT_EQ(again.outcome, open_outcome::later_run) << again.refusal;
     EXPECT_TRUE(again.notes.empty());
-    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), 1);
+    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
     EXPECT_EQ(db->sql("SELECT count(*) FROM trains").integer(0, 0), train_count * 4);
 }
 

@@ -36,8 +36,8 @@ scratch_database::scratch_database()
     : name_(unique_name()),
       // libpq takes the last value of a keyword that is given twice.
       conninfo_(test_server() + " dbname=" + name_),
-      server_(test_server(), {}),
-      admin_(conninfo_, {}) {
+      server_(test_server(), {}, pg::operator_session),
+      admin_(conninfo_, {}, pg::operator_session) {
     if (!server_.connect()) throw std::runtime_error("test server: " + server_.error());
     const pg::rows made = server_.exec("CREATE DATABASE " + server_.quote_identifier(name_));
     if (!made.ok()) throw std::runtime_error("CREATE DATABASE: " + made.message());

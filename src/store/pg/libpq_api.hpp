@@ -11,6 +11,7 @@ namespace railway::pg {
 struct libpq_api {
     decltype(&::PQbackendPID) backendPID;
     decltype(&::PQclear) clear;
+    decltype(&::PQconsumeInput) consumeInput;
     decltype(&::PQconnectdbParams) connectdbParams;
     decltype(&::PQconninfoFree) conninfoFree;
     decltype(&::PQconninfoParse) conninfoParse;
@@ -18,20 +19,22 @@ struct libpq_api {
     decltype(&::PQerrorMessage) errorMessage;
     decltype(&::PQescapeIdentifier) escapeIdentifier;
     decltype(&::PQexecParams) execParams;
-    decltype(&::PQexecPrepared) execPrepared;
     decltype(&::PQfinish) finish;
     decltype(&::PQfreemem) freemem;
     decltype(&::PQgetisnull) getisnull;
+    decltype(&::PQgetResult) getResult;
     decltype(&::PQgetlength) getlength;
     decltype(&::PQgetvalue) getvalue;
     decltype(&::PQhost) host;
+    decltype(&::PQisBusy) isBusy;
     decltype(&::PQnfields) nfields;
     decltype(&::PQntuples) ntuples;
-    decltype(&::PQprepare) prepare;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultErrorMessage) resultErrorMessage;
     decltype(&::PQresultStatus) resultStatus;
+    decltype(&::PQsendQueryParams) sendQueryParams;
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
+    decltype(&::PQsocket) socket;
     decltype(&::PQstatus) status;
 };
 

@@ -1,7 +1,11 @@
 #include "store/pg/pg_connection.hpp"
 
+#include <poll.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <vector>
 
 #include "store/pg/libpq_api.hpp"
@@ -35,6 +39,8 @@ outcome classify(std::string_view sqlstate, bool connection_bad) {
     if (sqlstate == "40001" || sqlstate == "40P01") return outcome::retry;
     if (sqlstate == "23505") return outcome::duplicate;
     if (sqlstate == "2200H") return outcome::exhausted;
+    // lock_not_available (lock_timeout) and query_canceled (statement_timeout).
+    if (sqlstate == "55P03" || sqlstate == "57014") return outcome::timed_out;
     return outcome::error;
 }
 
@@ -58,6 +64,42 @@ struct bound_params {
     std::vector<std::string> copies;
     std::vector<const char*> pointers;
 };
+
+// The value of one keyword of a connection string, or empty.
+std::string conninfo_value(const std::string& conninfo, std::string_view keyword) {
+    char* err = nullptr;
+    PQconninfoOption* opts = pq().conninfoParse(conninfo.c_str(), &err);
+    pq().freemem(err);
+    if (!opts) return {};
+    std::string value;
+    for (const PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val && o->keyword == keyword) value = o->val;
+    pq().conninfoFree(opts);
+    return value;
+}
+
+bool failed(const pg_result* r) {
+    const ExecStatusType st = pq().resultStatus(r);
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+
+// Waits until the socket has something to read; false when the deadline passed first.
+bool readable_before(int socket, std::chrono::steady_clock::time_point deadline, bool bounded) {
+    for (;;) {
+        int wait_ms = -1;
+        if (bounded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            wait_ms = static_cast<int>(left.count());
+        }
+        pollfd p{socket, POLLIN, 0};
+        const int n = ::poll(&p, 1, wait_ms);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return true;  // let libpq meet the error itself
+    }
+}
 
 }  // namespace
 
@@ -119,8 +161,9 @@ void connection::finish::operator()(pg_conn* c) const {
     pq().finish(c);
 }
 
-connection::connection(std::string conninfo, std::span<const statement> statements)
-    : conninfo_(std::move(conninfo)), statements_(statements) {}
+connection::connection(std::string conninfo, std::span<const statement> statements,
+                       const session_bounds& bounds)
+    : conninfo_(std::move(conninfo)), statements_(statements), bounds_(bounds) {}
 
 std::optional<std::string> connection::check_conninfo() const {
     if (!libpq()) return missing_library();
@@ -134,32 +177,65 @@ std::optional<std::string> connection::check_conninfo() const {
     return std::nullopt;
 }
 
+std::string connection::startup_options() const {
+    std::string options = is_plain_name(conninfo_) ? "" : conninfo_value(conninfo_, "options");
+    const auto set = [&](std::string_view name, std::string_view value) {
+        if (!options.empty()) options += ' ';
+        options += "-c ";
+        options += name;
+        options += '=';
+        options += value;
+    };
+    set("default_transaction_isolation", "read\\ committed");
+    set("lock_timeout", std::to_string(bounds_.lock_wait_ms));
+    set("statement_timeout", std::to_string(bounds_.statement_ms));
+    set("idle_in_transaction_session_timeout", std::to_string(bounds_.idle_in_transaction_ms));
+    return options;
+}
+
 bool connection::connect() {
-    // The connection string comes last, so that what it says wins over these defaults. A
-    // server that vanishes from the network is noticed within about half a minute, not after
-    // the system's TCP timeouts of many minutes.
-    const std::array<const char*, 6> keys = {
-        "fallback_application_name", "connect_timeout", "keepalives_idle",
-        "tcp_user_timeout",          "dbname",          nullptr};
-    const std::array<const char*, 6> values = {"railway-desk",    "10",   "30", "30000",
-                                               conninfo_.c_str(), nullptr};
     if (!libpq()) {
         error_ = missing_library();
         return false;
     }
+    // What the connection string says wins over the first ones, which are defaults: a server
+    // that vanishes from the network is noticed within about 15 s (keepalives, and unanswered
+    // data), not after the system's TCP timeouts of many minutes. The session's bounds come
+    // after it, added to any options of its own.
+    const std::string options = startup_options();
+    const std::array<const char*, 10> keys = {"fallback_application_name",
+                                              "connect_timeout",
+                                              "keepalives_idle",
+                                              "keepalives_interval",
+                                              "keepalives_count",
+                                              "tcp_user_timeout",
+                                              "dbname",
+                                              "options",
+                                              nullptr};
+    const std::array<const char*, 10> values = {
+        "railway-desk", "5", "5", "2", "3", "15000", conninfo_.c_str(), options.c_str(), nullptr};
     conn_.reset(pq().connectdbParams(keys.data(), values.data(), 1));
     if (!conn_ || pq().status(conn_.get()) != CONNECTION_OK) {
         error_ = conn_ ? first_line(pq().errorMessage(conn_.get())) : "out of memory";
         return false;
     }
     pq().setNoticeProcessor(conn_.get(), ignore_notice, nullptr);
-    prepared_.assign(statements_.size(), false);
     error_.clear();
     return true;
 }
 
 bool connection::connected() const {
     return conn_ && pq().status(conn_.get()) == CONNECTION_OK;
+}
+
+bool connection::alive() {
+    if (!connected()) return false;
+    // An idle session is sent nothing unless the server ended it (a message, then the end of
+    // the stream), or, rarely, a setting changed; either way a new session is the safe one.
+    pollfd p{pq().socket(conn_.get()), POLLIN, 0};
+    if (p.fd >= 0 && ::poll(&p, 1, 0) == 0) return true;
+    conn_.reset();
+    return false;
 }
 
 void connection::disconnect() {
@@ -194,26 +270,48 @@ rows connection::take(pg_result* r) const {
     return rows(bad ? outcome::lost : outcome::error, {}, std::move(message), nullptr);
 }
 
-rows connection::prepare(std::string_view name, std::string& c_name) {
-    c_name = name;
-    for (std::size_t i = 0; i < statements_.size(); ++i) {
-        if (statements_[i].name != name) continue;
-        if (prepared_[i]) return rows(outcome::ok, {}, {}, nullptr);
-        const std::string sql(statements_[i].sql);
-        rows r = take(pq().prepare(conn_.get(), c_name.c_str(), sql.c_str(), 0, nullptr));
-        prepared_[i] = r.ok();
-        return r;
+rows connection::round_trip(const std::string& sql, std::span<const std::string_view> params) {
+    if (!conn_) return take(nullptr);
+    ++round_trips_;
+    const bound_params p(params);
+    if (!pq().sendQueryParams(conn_.get(), sql.c_str(), p.size(), nullptr, p.pointers.data(),
+                              nullptr, nullptr, 0))
+        return take(nullptr);
+    const bool bounded = bounds_.reply_ms > 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds_.reply_ms);
+    // The first result that failed is the one to report, else the last.
+    pg_result* kept = nullptr;
+    for (;;) {
+        while (!pq().isBusy(conn_.get())) {
+            pg_result* r = pq().getResult(conn_.get());
+            if (!r) return take(kept);
+            if (!kept) {
+                kept = r;
+            } else if (failed(kept)) {
+                pq().clear(r);
+            } else {
+                pq().clear(kept);
+                kept = r;
+            }
+        }
+        const int socket = pq().socket(conn_.get());
+        if (socket < 0 || !readable_before(socket, deadline, bounded)) {
+            // No answer in time: the connection is given up, and with it whatever it held.
+            if (kept) pq().clear(kept);
+            conn_.reset();
+            return rows(outcome::lost, {},
+                        "no answer within " + std::to_string(bounds_.reply_ms / 1000) + " s",
+                        nullptr);
+        }
+        (void)pq().consumeInput(conn_.get());
     }
-    return rows(outcome::error, {}, "no statement " + c_name, nullptr);
 }
 
 rows connection::run(std::string_view name, std::span<const std::string_view> params) {
-    if (!conn_) return take(nullptr);
-    std::string c_name;
-    if (rows r = prepare(name, c_name); !r.ok()) return r;
-    const bound_params p(params);
-    return take(pq().execPrepared(conn_.get(), c_name.c_str(), p.size(), p.pointers.data(), nullptr,
-                                  nullptr, 0));
+    for (const statement& st : statements_)
+        if (st.name == name) return round_trip(std::string(st.sql), params);
+    return rows(outcome::error, {}, "no statement " + std::string(name), nullptr);
 }
 
 rows connection::exec(std::string_view sql) {
@@ -221,11 +319,7 @@ rows connection::exec(std::string_view sql) {
 }
 
 rows connection::exec(std::string_view sql, std::span<const std::string_view> params) {
-    if (!conn_) return take(nullptr);
-    const bound_params p(params);
-    const std::string s(sql);
-    return take(pq().execParams(conn_.get(), s.c_str(), p.size(), nullptr, p.pointers.data(),
-                                nullptr, nullptr, 0));
+    return round_trip(std::string(sql), params);
 }
 
 std::string connection::quote_identifier(std::string_view name) const {

@@ -7,14 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct pg_conn;
 struct pg_result;
 
 namespace railway::pg {
 
-// A statement the connection prepares under its name the first time a session runs it.
+// A statement the connection runs by its name.
 struct statement {
     std::string_view name;
     std::string_view sql;
@@ -32,6 +31,9 @@ enum class outcome {
     duplicate,
     // A sequence has given out its last value.
     exhausted,
+    // The server gave up waiting for a lock or for the statement within its bound; the
+    // statement changed nothing.
+    timed_out,
     // Any other error; the transaction is aborted.
     error,
 };
@@ -65,6 +67,27 @@ class rows {
     std::unique_ptr<pg_result, clear> result_;
 };
 
+// How long a session lets anything wait. Set in the connection's start-up packet, so they cost
+// no round trip and hold whatever the database's or the role's defaults are; every transaction
+// is read committed unless it names another level itself.
+struct session_bounds {
+    // A lock another session holds (lock_timeout).
+    int lock_wait_ms;
+    // One statement on the server (statement_timeout); 0 for none.
+    int statement_ms;
+    // A transaction left open between statements (idle_in_transaction_session_timeout).
+    int idle_in_transaction_ms;
+    // The desk's own wait for any one reply, whatever the server or the network does; 0 for
+    // none. Longer than the server's own bounds, so that the server's answer comes first.
+    int reply_ms;
+};
+
+// A desk: another desk's lock is waited for 5 s at most, and every reply comes within 15 s
+// or the connection is taken as lost.
+inline constexpr session_bounds desk_session{5000, 10000, 10000, 15000};
+// An import, an export or a check: statements as long as the data, nothing held while idle.
+inline constexpr session_bounds operator_session{5000, 0, 60000, 0};
+
 // "database D on host H" from a connection string's own parameters ("(default)" for what it
 // leaves to libpq), never its text; empty when it does not parse.
 [[nodiscard]] std::string describe_conninfo(const std::string& conninfo);
@@ -72,7 +95,8 @@ class rows {
 class connection {
   public:
     // Not connected yet. The text is kept only to connect with; it is never shown.
-    connection(std::string conninfo, std::span<const statement> statements);
+    connection(std::string conninfo, std::span<const statement> statements,
+               const session_bounds& bounds = desk_session);
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
@@ -83,6 +107,9 @@ class connection {
     // Connects (again). False with error() set otherwise.
     [[nodiscard]] bool connect();
     [[nodiscard]] bool connected() const;
+    // Connected, and not ended by the server while idle (which the last reply cannot show);
+    // a connection found ended is let go.
+    [[nodiscard]] bool alive();
     void disconnect();
 
     // "database D on host H", from the connection's own parameters, never its text.
@@ -90,8 +117,8 @@ class connection {
     // The first line of the last connection error.
     [[nodiscard]] const std::string& error() const { return error_; }
 
-    // A prepared statement with its parameters, all as text. A name that is not one of the
-    // statements is an error.
+    // A statement of the table with its parameters, all as text, in one round trip. A name
+    // that is not one of the statements is an error.
     [[nodiscard]] rows run(std::string_view name, std::span<const std::string_view> params);
     [[nodiscard]] rows run(std::string_view name, std::initializer_list<std::string_view> params) {
         return run(name, std::span<const std::string_view>(params.begin(), params.size()));
@@ -105,21 +132,25 @@ class connection {
     [[nodiscard]] std::string quote_identifier(std::string_view name) const;
     // The server's process id of this session, 0 when not connected.
     [[nodiscard]] int backend_pid() const;
+    // Statements sent since the connection object was made, each one round trip.
+    [[nodiscard]] long round_trips() const { return round_trips_; }
 
   private:
     struct finish {
         void operator()(pg_conn* c) const;
     };
     [[nodiscard]] rows take(pg_result* r) const;
-    // Prepares the statement in this session unless it is already; its name, or an error.
-    [[nodiscard]] rows prepare(std::string_view name, std::string& c_name);
+    // Sends the statement and waits for its reply within the bound.
+    [[nodiscard]] rows round_trip(const std::string& sql, std::span<const std::string_view> params);
+    // The start-up options: the connection string's own, then the bounds, which win.
+    [[nodiscard]] std::string startup_options() const;
 
     std::string conninfo_;
     std::span<const statement> statements_;
+    session_bounds bounds_;
     std::unique_ptr<pg_conn, finish> conn_;
-    // Which statements this session has prepared, by their place in statements_.
-    std::vector<bool> prepared_;
     std::string error_;
+    long round_trips_ = 0;
 };
 
 }  // namespace railway::pg

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "store/file_ops.hpp"
@@ -89,16 +90,38 @@ struct counts {
     long long bookings = 0;
 };
 
+// What is written out, read in one snapshot and held by the export alone, so that writing
+// the files holds nothing on the server.
+struct snapshot {
+    rows accounts;
+    rows bookings;
+    text_state derived;
+};
+
+std::optional<snapshot> read_snapshot(connection& c, std::string& why) {
+    snapshot s{c.exec("SELECT name, verifier FROM accounts ORDER BY name"),
+               c.exec("SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status"
+                      " FROM bookings ORDER BY user_name, pnr"),
+               {}};
+    if (!s.accounts.ok() || !s.bookings.ok()) {
+        why = "the database could not be read: " +
+              (s.accounts.ok() ? s.bookings.message() : s.accounts.message());
+        return std::nullopt;
+    }
+    const auto derived = derive_text_state(c);
+    if (!derived) {
+        why = "the database could not be read.";
+        return std::nullopt;
+    }
+    s.derived = *derived;
+    return s;
+}
+
 // One file per account, its bookings in the order they were made.
-std::string write_accounts(connection& c, staging& out, const transfer_progress& progress,
+std::string write_accounts(const snapshot& s, staging& out, const transfer_progress& progress,
                            counts& n) {
-    const rows accounts = c.exec("SELECT name, verifier FROM accounts ORDER BY name");
-    const rows bookings = c.exec(
-        "SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
-        " ORDER BY user_name, pnr");
-    if (!accounts.ok() || !bookings.ok())
-        return "the database could not be read: " +
-               (accounts.ok() ? bookings.message() : accounts.message());
+    const rows& accounts = s.accounts;
+    const rows& bookings = s.bookings;
     const int total = accounts.count();
     int b = 0;
     for (int i = 0; i < total; ++i) {
@@ -116,16 +139,14 @@ std::string write_accounts(connection& c, staging& out, const transfer_progress&
     return {};
 }
 
-std::string write_trains(connection& c, staging& out) {
-    const auto derived = derive_text_state(c);
-    if (!derived) return "the database could not be read.";
+std::string write_trains(const text_state& derived, staging& out) {
     const std::string trains_dir = out.path() + "/trains";
     if (!out.make_dir(trains_dir)) return trains_dir + " could not be made.";
-    if (!out.write(trains_dir, "PNRdata.txt", format_pnr(derived->next_pnr)))
+    if (!out.write(trains_dir, "PNRdata.txt", format_pnr(derived.next_pnr)))
         return trains_dir + "/PNRdata.txt could not be written.";
     for (int i = 0; i < train_count; ++i) {
         const std::string name = train_file_name(i);
-        if (!out.write(trains_dir, name, format_train_state(derived->trains[i])))
+        if (!out.write(trains_dir, name, format_train_state(derived.trains[i])))
             return trains_dir + "/" + name + " could not be written.";
     }
     return {};
@@ -137,22 +158,30 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
                                  const transfer_progress& progress) {
     if (!name_is_free(fs, dir))
         return refusal("Nothing was exported: " + dir + " exists; export makes a new directory.");
-    connection c{std::string(conninfo), {}};
+    connection c{std::string(conninfo), {}, operator_session};
     if (const auto bad = c.check_conninfo()) return refusal(*bad);
     if (!c.connect()) return refusal("Cannot connect to the " + c.where() + ": " + c.error());
-    // One snapshot: desks working meanwhile change nothing of what is written.
+    // One snapshot: desks working meanwhile change nothing of what is written. It takes no
+    // lock that a desk starting or booking would wait for, and ends before the files are
+    // written.
     if (const rows r = c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())
         return refusal("Nothing was exported: " + r.message());
-    const schema_check schema = ensure_schema_in(c, false);
+    const schema_check schema = check_schema(c);
     if (schema.state == schema_state::refused)
         return refusal("Nothing was exported: " + schema.refusal);
+    if (schema.state == schema_state::absent)
+        return refusal("Nothing was exported: The " + c.where() + " holds no railway data.");
+    std::string why;
+    const auto s = read_snapshot(c, why);
+    (void)c.exec("ROLLBACK");
+    if (!s) return refusal("Nothing was exported: " + why);
 
     staging out(fs, dir + ".partial-" + std::to_string(::getpid()));
     if (!out.make_dir(out.path()))
         return refusal("Nothing was exported: " + out.path() + " could not be made.");
     counts n;
-    std::string why = write_accounts(c, out, progress, n);
-    if (why.empty()) why = write_trains(c, out);
+    why = write_accounts(*s, out, progress, n);
+    if (why.empty()) why = write_trains(s->derived, out);
     if (why.empty() && (fs.rename(out.path(), dir) != 0 || !flush_dir(fs, parent_of(dir))))
         why = dir + " could not be put in place.";
     if (!why.empty()) {
@@ -160,7 +189,6 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
         return refusal("Nothing was exported: " + why);
     }
     out.keep();
-    (void)c.exec("ROLLBACK");
     return {true, "Exported " + std::to_string(n.accounts) + " accounts and " +
                       std::to_string(n.bookings) + " bookings from the " + c.where() + " to " +
                       dir + "."};

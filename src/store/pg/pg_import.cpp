@@ -125,9 +125,16 @@ std::string insert_all(connection& c, const directory& d, const transfer_progres
         ++n.accounts;
         if (progress) progress(n.accounts, total);
     }
-    const std::string counter = std::to_string(d.cPNR);
-    const rows s =
-        c.exec("SELECT setval('pnr_seq', $1, false)", std::array<std::string_view, 1>{counter});
+    return {};
+}
+
+// The sequence is not rolled back with a refused import, so it is set last, once all else
+// holds. A counter that says every PNR has been issued leaves the sequence at its end.
+std::string set_counter(connection& c, long long cPNR) {
+    const bool spent = cPNR == pnr_exhausted;
+    const std::string counter = std::to_string(spent ? pnr_exhausted - 1 : cPNR);
+    const rows s = c.exec("SELECT setval('pnr_seq', $1, $2)",
+                          std::array<std::string_view, 2>{counter, spent ? "t" : "f"});
     if (!s.ok()) return "the PNR counter: " + s.message();
     return {};
 }
@@ -169,10 +176,10 @@ transfer_result import_directory(std::string_view conninfo, file_system& fs, con
     const auto d = read_directory(fs, dir, why);
     if (!d) return refusal("Nothing was imported: " + why);
 
-    connection c{std::string(conninfo), {}};
+    connection c{std::string(conninfo), {}, operator_session};
     if (const auto bad = c.check_conninfo()) return refusal(*bad);
     if (!c.connect()) return refusal("Cannot connect to the " + c.where() + ": " + c.error());
-    if (const rows r = c.exec("BEGIN"); !r.ok())
+    if (const rows r = c.exec("BEGIN ISOLATION LEVEL READ COMMITTED"); !r.ok())
         return refusal("Nothing was imported: " + r.message());
     const schema_check schema = ensure_schema_in(c, true);
     if (schema.state == schema_state::refused) return refusal(schema.refusal);
@@ -186,6 +193,7 @@ transfer_result import_directory(std::string_view conninfo, file_system& fs, con
     counts n;
     why = insert_all(c, *d, progress, n);
     if (why.empty()) why = check_derived(c, *d);
+    if (why.empty()) why = set_counter(c, d->cPNR);
     if (!why.empty()) {
         (void)c.exec("ROLLBACK");
         return refusal("Nothing was imported: " + why);

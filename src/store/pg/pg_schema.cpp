@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/pg/pg_routines.hpp"
+
 namespace railway::pg {
 
 namespace {
@@ -12,8 +14,19 @@ namespace {
 // Any number, as long as every desk uses the same one: it keeps two first starts apart.
 constexpr std::string_view lock_schema = "SELECT pg_advisory_xact_lock(7243011000)";
 
-constexpr std::array<std::string_view, 4> our_tables = {"accounts", "bookings", "schema_version",
-                                                        "trains"};
+// The tables of each version, by name in order.
+constexpr std::array<std::string_view, 4> tables_of_1 = {"accounts", "bookings", "schema_version",
+                                                         "trains"};
+constexpr std::array<std::string_view, 5> tables_of_2 = {"abandoned_requests", "accounts",
+                                                         "bookings", "schema_version", "trains"};
+
+// Tables outside the system's own schemas, with what a start needs besides: the version row and
+// the schema that names resolve in. One statement, which fails when there is no version table.
+constexpr std::string_view tables_list =
+    "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+    " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+    " AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%'";
 
 // What must never happen is refused by the database itself, whichever program writes.
 constexpr std::array<std::string_view, 9> create_statements = {
@@ -66,7 +79,15 @@ struct table_name {
 
 [[nodiscard]] bool ours(const table_name& t, std::string_view current) {
     return t.schema == current &&
-           std::find(our_tables.begin(), our_tables.end(), t.name) != our_tables.end();
+           std::find(tables_of_2.begin(), tables_of_2.end(), t.name) != tables_of_2.end();
+}
+
+// Whether the tables are those of the version, all of them and no other.
+template <std::size_t N>
+[[nodiscard]] bool same_tables(const std::vector<table_name>& tables,
+                               const std::array<std::string_view, N>& names) {
+    return std::equal(tables.begin(), tables.end(), names.begin(), names.end(),
+                      [](const table_name& t, std::string_view n) { return t.name == n; });
 }
 
 schema_check refused(const connection& c, std::string why) {
@@ -80,11 +101,20 @@ schema_check failed(const connection& c, const rows& r) {
     return refused(c, "could not be prepared for the railway: " + r.message());
 }
 
+// What version 2 adds to the tables of version 1.
+schema_check add_routines(connection& c) {
+    if (const rows r = c.exec(request_column); !r.ok()) return failed(c, r);
+    for (const std::string_view sql : routine_statements())
+        if (const rows r = c.exec(sql); !r.ok()) return failed(c, r);
+    return {schema_state::ready, {}};
+}
+
 schema_check create(connection& c) {
     for (const std::string_view sql : create_statements) {
         const rows r = c.exec(sql);
         if (!r.ok()) return failed(c, r);
     }
+    if (const schema_check up = add_routines(c); up.state == schema_state::refused) return up;
     const std::string version = std::to_string(schema_version);
     const std::array<std::string_view, 1> params = {version};
     const rows r = c.exec("INSERT INTO schema_version (version) VALUES ($1)", params);
@@ -92,19 +122,21 @@ schema_check create(connection& c) {
     return {schema_state::created, {}};
 }
 
+// The tables found, sorted by schema and name, against this desk's; the version as the
+// version row says, nothing when it cannot be read. An older version is brought up to date
+// when upgrade is set (the caller holds the schema lock), else asked for by state upgrade.
 schema_check check_existing(connection& c, const std::vector<table_name>& tables,
-                            std::string_view current) {
+                            std::string_view current, std::optional<long long> version,
+                            bool upgrade) {
     for (const table_name& t : tables)
         if (!ours(t, current))
             return refused(c, "holds tables of another program (" + t.schema + "." + t.name +
                                   "); the desk needs an empty database or one it made.");
-    if (tables.size() != our_tables.size())
+    const bool of_1 = same_tables(tables, tables_of_1);
+    if (!of_1 && !same_tables(tables, tables_of_2))
         return refused(c,
                        "holds only some of the railway tables; the desk needs an empty"
                        " database or one it made.");
-    const rows r = c.exec("SELECT version FROM schema_version");
-    if (!r.ok()) return failed(c, r);
-    const auto version = r.count() == 1 ? r.integer(0, 0) : std::nullopt;
     if (!version)
         return refused(c,
                        "has no readable railway schema version; the desk needs an empty"
@@ -112,10 +144,25 @@ schema_check check_existing(connection& c, const std::vector<table_name>& tables
     if (*version > schema_version)
         return refused(c, "holds railway data of a newer version (" + std::to_string(*version) +
                               "); this desk reads version " + std::to_string(schema_version) + ".");
-    if (*version < schema_version)
+    if (*version == 1 && of_1 && !upgrade) return {schema_state::upgrade, {}};
+    if (*version == 1 && of_1) {
+        if (const schema_check up = add_routines(c); up.state == schema_state::refused) return up;
+        if (const rows r = c.exec("UPDATE schema_version SET version = 2"); !r.ok())
+            return failed(c, r);
+        return {schema_state::upgraded, {}};
+    }
+    if (*version < schema_version || of_1)
         return refused(
             c, "holds railway data of an unknown version (" + std::to_string(*version) + ").");
     return {schema_state::ready, {}};
+}
+
+[[nodiscard]] std::vector<table_name> tables_in(const rows& r, int first_col) {
+    std::vector<table_name> tables;
+    for (int i = 0; i < r.count(); ++i)
+        tables.push_back(
+            {std::string(r.text(i, first_col)), std::string(r.text(i, first_col + 1))});
+    return tables;
 }
 
 schema_check inspect(connection& c, bool create_if_empty) {
@@ -124,19 +171,19 @@ schema_check inspect(connection& c, bool create_if_empty) {
     if (cur.is_null(0, 0))
         return refused(c, "has no schema to create tables in (check the search_path).");
     const std::string current(cur.text(0, 0));
-    const rows r = c.exec(
-        "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')"
-        " AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
-        " AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%'"
-        " ORDER BY 1, 2");
+    const rows r = c.exec(std::string(tables_list) + " ORDER BY 1, 2");
     if (!r.ok()) return failed(c, r);
-    std::vector<table_name> tables;
-    for (int i = 0; i < r.count(); ++i)
-        tables.push_back({std::string(r.text(i, 0)), std::string(r.text(i, 1))});
+    const std::vector<table_name> tables = tables_in(r, 0);
     if (tables.empty() && create_if_empty) return create(c);
     if (tables.empty()) return refused(c, "holds no railway data.");
-    return check_existing(c, tables, current);
+    if (std::none_of(tables.begin(), tables.end(), [&](const table_name& t) {
+            return t.name == "schema_version" && ours(t, current);
+        }))
+        return check_existing(c, tables, current, std::nullopt, true);
+    const rows v = c.exec("SELECT version FROM schema_version");
+    if (!v.ok()) return failed(c, v);
+    return check_existing(c, tables, current, v.count() == 1 ? v.integer(0, 0) : std::nullopt,
+                          true);
 }
 
 }  // namespace
@@ -146,8 +193,24 @@ schema_check ensure_schema_in(connection& c, bool create_if_empty) {
     return inspect(c, create_if_empty);
 }
 
+schema_check check_schema(connection& c) {
+    // The usual start: the tables there, this version, nothing to lock.
+    const rows r =
+        c.exec("SELECT (SELECT version FROM schema_version), current_schema(), t.* FROM (" +
+               std::string(tables_list) + ") t ORDER BY 3, 4");
+    if (!r.ok() && r.sqlstate() == "42P01") return {schema_state::absent, {}};
+    if (!r.ok()) return failed(c, r);
+    if (r.count() == 0 || r.is_null(0, 1)) return {schema_state::absent, {}};
+    return check_existing(c, tables_in(r, 2), r.text(0, 1), r.integer(0, 0), false);
+}
+
 schema_check ensure_schema(connection& c) {
-    if (const rows r = c.exec("BEGIN"); !r.ok()) return failed(c, r);
+    const schema_check found = check_schema(c);
+    if (found.state != schema_state::absent && found.state != schema_state::upgrade) return found;
+    // A first start, or one that brings the tables up to date: under the lock, so that desks
+    // starting at once make them once; read committed, so that a desk that waited for the lock
+    // sees what the one before it made.
+    if (const rows r = c.exec("BEGIN ISOLATION LEVEL READ COMMITTED"); !r.ok()) return failed(c, r);
     schema_check result = ensure_schema_in(c, true);
     if (result.state == schema_state::refused) {
         (void)c.exec("ROLLBACK");

@@ -1,7 +1,11 @@
 #include "store/pg/pg_store.hpp"
 
+#include <sys/random.h>
+
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "store/pg/pg_schema.hpp"
 
@@ -9,38 +13,24 @@ namespace railway {
 
 namespace {
 
-constexpr std::array<pg::statement, 13> statements = {{
+constexpr std::array<pg::statement, 10> statements = {{
     {"account_exists", "SELECT 1 FROM accounts WHERE name = $1"},
-    {"create_account", "INSERT INTO accounts (name, verifier) VALUES ($1, $2)"},
     {"verifier_of", "SELECT verifier FROM accounts WHERE name = $1"},
     {"bookings_of",
      "SELECT pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
      " WHERE user_name = $1 ORDER BY pnr"},
-    {"confirmed_count",
-     "SELECT count(*) FROM bookings WHERE train_no = $1 AND cmpt = $2 AND status = 'c'"},
-    // Every change of a compartment holds this row until it commits.
-    {"lock_compartment", "SELECT 1 FROM trains WHERE train_no = $1 AND cmpt = $2 FOR UPDATE"},
-    {"lowest_free_seat",
-     "SELECT s FROM generate_series(1, 60) s WHERE NOT EXISTS (SELECT 1 FROM bookings b"
-     " WHERE b.train_no = $1 AND b.cmpt = $2 AND b.status = 'c' AND b.seat = s)"
-     " ORDER BY s LIMIT 1"},
-    {"insert_booking",
-     "INSERT INTO bookings (pnr, user_name, train_no, origin, destination, cmpt, seat, status)"
-     " VALUES (nextval('pnr_seq'), $1, $2, $3, $4, $5, $6, $7) RETURNING pnr"},
-    {"find_booking", "SELECT train_no, cmpt FROM bookings WHERE pnr = $1 AND user_name = $2"},
-    {"delete_booking",
-     "DELETE FROM bookings WHERE pnr = $1 AND user_name = $2"
-     " RETURNING pnr, train_no, origin, destination, cmpt, seat, status"},
-    // The first passenger waiting for the compartment, in the order the bookings were made.
-    {"promote_first_waiting",
-     "UPDATE bookings SET status = 'c', seat = $3 WHERE pnr = (SELECT pnr FROM bookings"
-     " WHERE train_no = $1 AND cmpt = $2 AND status = 'w' ORDER BY pnr LIMIT 1) RETURNING pnr"},
-    {"waiting_with_free_seat",
-     "SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
-     " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
-     " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
-     " AND c.status = 'c') < 60 ORDER BY 1, 2"},
-    {"next_pnr", "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq"},
+    // Full once every seat is taken or owed to someone waiting.
+    {"compartment_full", "SELECT count(*) >= 60 FROM bookings WHERE train_no = $1 AND cmpt = $2"},
+    {"book",
+     "SELECT booked_pnr, booked_seat, booked_status"
+     " FROM railway_book($1, $2, $3, $4, $5, $6, $7)"},
+    {"cancel", "SELECT * FROM railway_cancel($1, $2, $3)"},
+    {"sign_up", "SELECT railway_sign_up($1, $2, $3)"},
+    {"abandon", "SELECT railway_abandon($1)"},
+    {"booking_of_request",
+     "SELECT pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
+     " WHERE request_id = $1"},
+    {"start", "SELECT what, train FROM railway_start()"},
 }};
 
 // What a desk reading the state is told when the database cannot answer.
@@ -61,63 +51,79 @@ passenger passenger_of(const pg::rows& r, int row) {
     return p;
 }
 
-}  // namespace
+// A new random id for one request, as the text of a uuid.
+std::string new_request_id() {
+    std::array<unsigned char, 16> b{};
+    for (std::size_t got = 0; got < b.size();) {
+        const ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    constexpr std::string_view hex = "0123456789abcdef";
+    std::string id;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += hex[b[i] >> 4];
+        id += hex[b[i] & 15];
+    }
+    return id;
+}
 
-pg_store::pg_store(std::string conninfo) : conn_(std::move(conninfo), statements) {}
-
-pg_store::step pg_store::step_of(const pg::rows& r) {
+op_status status_of(const pg::rows& r) {
     switch (r.status()) {
         case pg::outcome::ok:
-            return step::next;
-        case pg::outcome::retry:
-            return step::retry;
+            return op_status::done;
         case pg::outcome::lost:
-            return step::lost;
+            return op_status::unknown;
         case pg::outcome::exhausted:
-            return step::exhausted;
+            return op_status::no_pnr_left;
+        case pg::outcome::timed_out:
+            return op_status::timed_out;
         default:
-            return step::failed;
+            return op_status::failed;
     }
 }
+
+}  // namespace
+
+pg_store::pg_store(std::string conninfo, const pg::session_bounds& bounds)
+    : bounds_(bounds), conn_(std::move(conninfo), statements, bounds) {}
 
 bool pg_store::ensure_connected() {
-    return conn_.connected() || conn_.connect();
+    return conn_.alive() || conn_.connect();
 }
 
-template <typename Body>
-op_status pg_store::transact(Body&& body) {
-    bool remade = false;
+pg_store::sent pg_store::send_change(std::string_view name,
+                                     std::span<const std::string_view> params,
+                                     std::string_view request) {
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
-        if (!ensure_connected()) return op_status::unreachable;
-        const pg::rows begin = conn_.exec("BEGIN");
-        if (begin.status() == pg::outcome::lost && !remade) {
-            // A connection that broke while the desk was idle: nothing was sent yet.
-            remade = true;
-            conn_.disconnect();
-            --attempt;
-            continue;
-        }
-        if (begin.status() == pg::outcome::lost) return op_status::unreachable;
-        if (!begin.ok()) return op_status::failed;
-        const step s = body();
-        if (s != step::next) {
-            if (s == step::lost) {
-                conn_.disconnect();
-                return op_status::unreachable;
-            }
-            (void)conn_.exec("ROLLBACK");
-            if (s == step::retry) continue;
-            return s == step::exhausted ? op_status::no_pnr_left : op_status::failed;
-        }
-        const pg::rows commit = conn_.exec("COMMIT");
-        if (commit.ok()) return op_status::done;
-        if (commit.status() == pg::outcome::lost) {
-            conn_.disconnect();
-            return op_status::unknown;
-        }
-        if (commit.status() != pg::outcome::retry) return op_status::failed;
+        // A session the server ended while the desk was idle is made again before sending.
+        if (!ensure_connected()) return {op_status::unreachable, {}};
+        pg::rows r = conn_.run(name, params);
+        if (r.status() == pg::outcome::retry) continue;
+        const op_status s = status_of(r);
+        if (s != op_status::unknown) return {s, std::move(r)};
+        conn_.disconnect();
+        return {op_status::unknown, {}, abandon(request)};
     }
-    return op_status::failed;
+    return {op_status::failed, {}};
+}
+
+// The request may still be on its way, or running: once abandoned it changes nothing if it
+// has not already, and what it did is in the tables.
+bool pg_store::abandon(std::string_view request) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds_.reply_ms);
+    const std::array<std::string_view, 1> p = {request};
+    for (;;) {
+        if (ensure_connected()) {
+            const pg::rows r = conn_.run("abandon", p);
+            if (r.ok()) return true;
+            if (r.status() != pg::outcome::lost) return false;
+            conn_.disconnect();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 pg::rows pg_store::read(std::string_view name, std::span<const std::string_view> params) {
@@ -151,29 +157,23 @@ open_report pg_store::open() {
     report.outcome = open_outcome::later_run;
     if (schema.state == pg::schema_state::created)
         report.notes.push_back("Made the railway tables in the " + conn_.where() + ".");
-    give_waiting_seats(report);
-    return report;
-}
-
-// Another program may have left a seat free while someone waits for it; the desks never do.
-void pg_store::give_waiting_seats(open_report& report) {
-    const pg::rows found = read("waiting_with_free_seat", {});
-    for (int i = 0; i < found.count(); ++i) {
-        const std::string train(found.text(i, 0));
-        const std::string cmpt(found.text(i, 1));
-        const op_status s = transact([&] {
-            pg::rows lock = conn_.run("lock_compartment", {train, cmpt});
-            if (!lock.ok()) return step_of(lock);
-            pg::rows seat = conn_.run("lowest_free_seat", {train, cmpt});
-            if (!seat.ok() || seat.count() == 0) return seat.ok() ? step::failed : step_of(seat);
-            const std::string free(seat.text(0, 0));
-            const pg::rows promoted = conn_.run("promote_first_waiting", {train, cmpt, free});
-            return step_of(promoted);
-        });
-        if (s == op_status::done)
-            report.notes.push_back("Gave a seat free on train " + train +
+    if (schema.state == pg::schema_state::upgraded)
+        report.notes.push_back("Brought the railway tables in the " + conn_.where() +
+                               " up to version " + std::to_string(pg::schema_version) + ".");
+    // What a stop of another program, or an edit by hand, may have left: a PNR sequence below
+    // a PNR in use, a seat free while someone waits for it.
+    const pg::rows started = read("start", {});
+    if (!started.ok())
+        report.notes.push_back("Could not check the PNR counter and the free seats: " +
+                               started.message());
+    for (int i = 0; i < started.count(); ++i) {
+        if (started.text(i, 0) == "p")
+            report.notes.push_back("Repaired the PNR counter from the bookings.");
+        else
+            report.notes.push_back("Gave a seat freed on train " + std::string(started.text(i, 1)) +
                                    " to the passenger waiting for it.");
     }
+    return report;
 }
 
 io_result<bool> pg_store::account_exists(std::string_view user) {
@@ -184,15 +184,19 @@ io_result<bool> pg_store::account_exists(std::string_view user) {
 }
 
 create_result pg_store::create_account(std::string_view user, std::string_view verifier) {
-    bool taken = false;
-    const op_status s = transact([&] {
-        const pg::rows r = conn_.run("create_account", {user, verifier});
-        // The primary key decides: no look first, so two desks cannot both make the name.
-        taken = r.status() == pg::outcome::duplicate;
-        return taken ? step::failed : step_of(r);
-    });
-    if (taken) return create_result::exists;
-    return s == op_status::done ? create_result::created : create_result::failed;
+    const std::string request = new_request_id();
+    const std::array<std::string_view, 3> p = {user, verifier, request};
+    const sent s = send_change("sign_up", p, request);
+    if (s.status == op_status::done)
+        return s.reply.text(0, 0) == "c" ? create_result::created : create_result::failed;
+    // The primary key decides: no look first, so two desks cannot both make the name.
+    if (s.reply.status() == pg::outcome::duplicate) return create_result::exists;
+    if (s.status != op_status::unknown) return create_result::failed;
+    if (!s.abandoned) return create_result::unknown;
+    // The row itself says: made with this verifier, which no one else has, or not.
+    const auto held = verifier_of(user);
+    if (held) return *held == verifier ? create_result::created : create_result::exists;
+    return held.absent() ? create_result::failed : create_result::unknown;
 }
 
 io_result<std::string> pg_store::verifier_of(std::string_view user) {
@@ -218,9 +222,9 @@ io_result<bool> pg_store::compartment_full(train_id train, compartment cmpt) {
     const std::string train_no = std::to_string(trains[index_of(train)].train_no);
     const std::string code = std::to_string(code_of(cmpt));
     const std::array<std::string_view, 2> p = {train_no, code};
-    const pg::rows r = read("confirmed_count", p);
+    const pg::rows r = read("compartment_full", p);
     if (!r.ok()) return unreachable_failure();
-    return r.integer(0, 0).value_or(0) >= compartment_seats;
+    return r.text(0, 0) == "t";
 }
 
 booking_result pg_store::book(const booking_request& q) {
@@ -230,51 +234,58 @@ booking_result pg_store::book(const booking_request& q) {
     const std::string code = std::to_string(code_of(q.cmpt));
     const std::string origin = std::to_string(index_of(q.origin));
     const std::string dest = std::to_string(index_of(q.dest));
-    passenger p;
-    result.status = transact([&] {
-        const pg::rows lock = conn_.run("lock_compartment", {train_no, code});
-        if (!lock.ok() || lock.count() == 0) return lock.ok() ? step::failed : step_of(lock);
-        const pg::rows seat = conn_.run("lowest_free_seat", {train_no, code});
-        if (!seat.ok()) return step_of(seat);
-        const bool confirmed = seat.count() > 0;
-        const std::string seatno = confirmed ? std::string(seat.text(0, 0)) : "0";
-        const std::string_view status = confirmed ? "c" : "w";
-        const pg::rows made =
-            conn_.run("insert_booking", {q.user, train_no, origin, dest, code, seatno, status});
-        if (!made.ok()) return step_of(made);
-        p = passenger{made.integer(0, 0).value_or(0),
-                      trains[index_of(q.train)].train_no,
-                      code_of(q.cmpt),
-                      {index_of(q.origin), index_of(q.dest)},
-                      confirmed ? status_confirmed : status_waiting,
-                      confirmed ? static_cast<int>(seat.integer(0, 0).value_or(0)) : 0};
-        return step::next;
-    });
-    if (succeeded(result.status)) result.p = p;
+    const std::string request = new_request_id();
+    const std::array<std::string_view, 7> p = {
+        q.user, train_no, code, origin, dest, q.may_wait ? "t" : "f", request};
+    const sent s = send_change("book", p, request);
+    result.status = s.status;
+    if (s.status == op_status::done) {
+        const std::string_view status = s.reply.text(0, 2);
+        if (status == "f") result.status = op_status::full;
+        if (status != "c" && status != "w") {
+            if (status != "f") result.status = op_status::failed;
+            return result;
+        }
+        result.p = passenger{s.reply.integer(0, 0).value_or(0),
+                             trains[index_of(q.train)].train_no,
+                             code_of(q.cmpt),
+                             {index_of(q.origin), index_of(q.dest)},
+                             status.front(),
+                             static_cast<int>(s.reply.integer(0, 1).value_or(0))};
+        return result;
+    }
+    if (s.status != op_status::unknown || !s.abandoned) return result;
+    // Made if and only if a booking carries the request's id.
+    const std::array<std::string_view, 1> r = {request};
+    const pg::rows made = read("booking_of_request", r);
+    if (!made.ok()) return result;
+    result.status = made.count() == 1 ? op_status::done : op_status::unreachable;
+    if (made.count() == 1) result.p = passenger_of(made, 0);
     return result;
 }
 
 cancel_result pg_store::cancel(std::string_view user, long long pnr) {
     cancel_result result;
     const std::string number = std::to_string(pnr);
-    passenger gone;
-    result.status = transact([&] {
-        const pg::rows found = conn_.run("find_booking", {number, user});
-        if (!found.ok() || found.count() == 0) return found.ok() ? step::failed : step_of(found);
-        const std::string train_no(found.text(0, 0));
-        const std::string code(found.text(0, 1));
-        const pg::rows lock = conn_.run("lock_compartment", {train_no, code});
-        if (!lock.ok()) return step_of(lock);
-        // Read again under the lock: another desk of the same user may have cancelled it.
-        const pg::rows deleted = conn_.run("delete_booking", {number, user});
-        if (!deleted.ok() || deleted.count() == 0)
-            return deleted.ok() ? step::failed : step_of(deleted);
-        gone = passenger_of(deleted, 0);
-        if (gone.status != status_confirmed) return step::next;
-        const std::string seat = std::to_string(gone.seatno);
-        return step_of(conn_.run("promote_first_waiting", {train_no, code, seat}));
-    });
-    if (succeeded(result.status)) result.cancelled = gone;
+    const std::string request = new_request_id();
+    const std::array<std::string_view, 3> p = {user, number, request};
+    const sent s = send_change("cancel", p, request);
+    result.status = s.status;
+    if (s.status == op_status::done) {
+        if (s.reply.is_null(0, 0))
+            result.status = op_status::failed;
+        else
+            result.cancelled = passenger_of(s.reply, 0);
+        return result;
+    }
+    if (s.status != op_status::unknown || !s.abandoned) return result;
+    // Cancelled if and only if the booking is gone.
+    const auto held = bookings_of(user);
+    if (!held) return result;
+    result.status = op_status::done;
+    for (const passenger& b : *held)
+        if (b.PNR == pnr) result.status = op_status::unreachable;
+    result.cancelled.PNR = pnr;
     return result;
 }
 

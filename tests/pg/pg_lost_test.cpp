@@ -63,9 +63,9 @@ TEST_F(pg_lost_test, a_session_ended_in_the_middle_changes_nothing) {
     EXPECT_EQ(again.p.seatno, 1);
 }
 
-TEST_F(pg_lost_test, a_session_ended_after_commit_was_sent_is_unknown) {
-    // A trigger run at COMMIT waits for a lock the admin holds, so the session can be ended
-    // while COMMIT is on its way.
+TEST_F(pg_lost_test, a_session_ended_at_its_commit_is_found_not_made) {
+    // A trigger run at the booking's commit waits for a lock the admin holds, so the session
+    // can be ended while it commits.
     db->sql(
         "CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
         " PERFORM pg_advisory_xact_lock(4242); RETURN NULL; END $$");
@@ -77,15 +77,12 @@ TEST_F(pg_lost_test, a_session_ended_after_commit_was_sent_is_unknown) {
     const int pid = store->session_pid();
     auto booking = std::async(std::launch::async, [&] { return store->book(request("alice1")); });
     ASSERT_TRUE(wait_until_blocked(pid));
-    const pg::rows r =
-        db->sql("SELECT query FROM pg_stat_activity WHERE pid = $1", {std::to_string(pid)});
-    EXPECT_EQ(r.text(0, 0), "COMMIT");
     end_session(pid);
-    EXPECT_EQ(booking.get().status, op_status::unknown);
+    // The desk asked the server again before it answered: not made, so nothing was changed.
+    EXPECT_EQ(booking.get().status, op_status::unreachable);
     ASSERT_TRUE(admin.exec("SELECT pg_advisory_unlock(4242)").ok());
     db->sql("DROP TRIGGER hold_commit ON bookings");
 
-    // This time the server had not committed it: the bookings view shows what is true.
     EXPECT_TRUE(store->bookings_of("alice1")->empty());
     EXPECT_EQ(store->book(request("alice1")).status, op_status::done);
 }

@@ -1,16 +1,20 @@
-// What the booking screen tells the user when the database goes away under it: nothing was
-// changed, or the booking may have been made; then the main menu, and the next screen that
-// reads the bookings connects again and shows what is true.
+// What the screens tell the user when the database goes away under them or keeps them waiting:
+// what is true once the desk has asked again ("done", "nothing was changed"), "may have been"
+// naming the operation only when the server cannot be reached again in time, and "busy" when
+// another program held the compartment past the bound; then the menu, and the next screen that
+// reads the bookings shows what is true.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "accounts/account_screens.hpp"
 #include "accounts/verifier.hpp"
 #include "desk.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "store/pg/pg_store.hpp"
+#include "support/pg_proxy.hpp"
 #include "support/pg_scratch.hpp"
 #include "support/scripted_console.hpp"
 
@@ -70,7 +74,7 @@ TEST_F(pg_outcome, a_session_lost_inside_the_booking_says_nothing_was_changed) {
     EXPECT_TRUE(bookings().empty());
 }
 
-TEST_F(pg_outcome, a_session_lost_at_commit_says_the_booking_may_have_been_made) {
+TEST_F(pg_outcome, a_session_lost_at_commit_is_asked_again_and_said_not_made) {
     db->sql(
         "CREATE FUNCTION hold_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
         " PERFORM pg_advisory_xact_lock(4242); RETURN NULL; END $$");
@@ -81,8 +85,93 @@ TEST_F(pg_outcome, a_session_lost_at_commit_says_the_booking_may_have_been_made)
     ASSERT_TRUE(admin.exec("SELECT pg_advisory_lock(4242)").ok());
     const std::string out = book_and_end_the_session();
     ASSERT_TRUE(admin.exec("SELECT pg_advisory_unlock(4242)").ok());
-    EXPECT_TRUE(out.ends_with("\n\t\t\t 4. 2nd NON AC\t\t\t\t " + unknown)) << out;
+    EXPECT_TRUE(out.ends_with("\n\t\t\t 4. 2nd NON AC\t\t\t\t " + unreachable)) << out;
     EXPECT_TRUE(bookings().empty()) << "the server had not committed it";
+}
+
+TEST_F(pg_outcome, a_compartment_held_past_the_bound_says_nothing_was_changed) {
+    // Another program holds the compartment's row and does not let go.
+    pg::connection& admin = db->admin();
+    ASSERT_TRUE(admin.exec("BEGIN").ok());
+    ASSERT_TRUE(
+        admin.exec("SELECT 1 FROM trains WHERE train_no = 12684 AND cmpt = 3 FOR UPDATE").ok());
+    scripted_console con(book_keys);
+    desk d{con, *store, least_cost()};
+    auto screen = std::async(std::launch::async, [&] { return newbooking(d, alice); });
+    const bool answered = screen.wait_for(std::chrono::milliseconds(pg::desk_session.reply_ms)) ==
+                          std::future_status::ready;
+    ASSERT_TRUE(admin.exec("ROLLBACK").ok());
+    EXPECT_TRUE(answered) << "the desk waited past its bound";
+    EXPECT_EQ(screen.get().id, screen::mainmenu);
+    EXPECT_TRUE(con.output().ends_with(
+        "\n\t\t\t 4. 2nd NON AC\t\t\t\t \n\t\tWARNING : THE DATABASE IS BUSY. NOTHING WAS "
+        "CHANGED.[pause]"))
+        << con.output();
+    EXPECT_TRUE(bookings().empty());
+}
+
+// The desk on a proxy that cuts its connection as the server answers.
+class pg_outcome_cut : public pg_outcome {
+  protected:
+    void SetUp() override {
+        pg_outcome::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        proxy = proxy_to_test_server();
+        cut = std::make_unique<pg_store>(db->conninfo() + proxy->via(),
+                                         pg::session_bounds{2000, 4000, 4000, 2000});
+        ASSERT_NE(cut->open().outcome, open_outcome::refused);
+    }
+    void TearDown() override {
+        if (proxy) proxy->refuse_new(false);
+        cut.reset();
+        pg_outcome::TearDown();
+    }
+    // Runs the screen with the reply of its change (the function it calls) cut; with gone, the
+    // server stays away afterwards.
+    template <typename Screen>
+    std::string cut_reply(const std::string& keys, std::string_view change, bool gone,
+                          Screen&& screen) {
+        scripted_console con(keys);
+        desk d{con, *cut, least_cost()};
+        proxy->cut_reply_to(change, gone);
+        (void)screen(d);
+        proxy->refuse_new(false);
+        EXPECT_TRUE(con.script_done());
+        return con.output();
+    }
+
+    std::unique_ptr<pg_proxy> proxy;
+    std::unique_ptr<pg_store> cut;
+};
+
+TEST_F(pg_outcome_cut, a_booking_whose_reply_was_lost_is_shown_booked) {
+    const std::string out =
+        cut_reply(book_keys, "railway_book", false, [&](desk& d) { return newbooking(d, alice); });
+    EXPECT_TRUE(out.ends_with("\n\t\tNOTE : SUCCESSFULLY BOOKED.[pause]")) << out;
+    EXPECT_EQ(bookings().size(), 1u);
+}
+
+TEST_F(pg_outcome_cut, an_outcome_not_found_out_in_time_names_the_operation) {
+    const std::string booked =
+        cut_reply(book_keys, "railway_book", true, [&](desk& d) { return newbooking(d, alice); });
+    EXPECT_TRUE(booked.ends_with(unknown)) << booked;
+    ASSERT_EQ(bookings().size(), 1u);
+
+    const std::string cancelled =
+        cut_reply("1\ny", "railway_cancel", true, [&](desk& d) { return cancelbooking(d, alice); });
+    EXPECT_TRUE(cancelled.ends_with(
+        "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN CANCELLED: SEE "
+        "UPCOMING TRAVELS.[pause]"))
+        << cancelled;
+    EXPECT_TRUE(bookings().empty());
+
+    const std::string signed_up = cut_reply("bobby22\npassword1\ry", "railway_sign_up", true,
+                                            [&](desk& d) { return signup(d); });
+    EXPECT_TRUE(signed_up.ends_with(
+        "\n\n\t\tConnection lost: the account may have been created. Try to log in. Returning "
+        "to Homepage[pause]"))
+        << signed_up;
+    EXPECT_TRUE(*store->account_exists("bobby22"));
 }
 
 TEST_F(pg_outcome, a_database_that_cannot_be_reached_is_said_before_the_booking) {

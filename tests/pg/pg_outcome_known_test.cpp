@@ -51,8 +51,8 @@ std::vector<operation> operations() {
          }},
         {"sign_up", [](pg_store& s) { return of(s.create_account("bobby22", "$tok2")); },
          [](scratch_database& db) {
-             return db.sql("SELECT count(*) FROM accounts WHERE name = 'bobby22'")
-                        .integer(0, 0) == 1;
+             return db.sql("SELECT count(*) FROM accounts WHERE name = 'bobby22'").integer(0, 0) ==
+                    1;
          }},
     };
 }

@@ -143,6 +143,20 @@ TEST_F(pg_store_test, the_pnr_sequence_ends_without_wrapping) {
     EXPECT_EQ(store->bookings_of("alice1")->size(), 1u);
 }
 
+TEST_F(pg_store_test, every_start_sets_the_pnr_sequence_above_every_pnr_in_use) {
+    sign_up("alice1");
+    for (int i = 0; i < 3; ++i) book("alice1", train0, compartment::ac1);
+    // Lowered by hand, or by a restore of an older dump.
+    db->sql("SELECT setval('pnr_seq', $1, false)", {std::to_string(first_pnr)});
+    pg_store restarted(db->conninfo());
+    const open_report again = restarted.open();
+    EXPECT_EQ(again.notes, std::vector<std::string>{"Repaired the PNR counter from the bookings."});
+    const booking_result r = restarted.book(request("alice1", train0, compartment::ac1));
+    EXPECT_EQ(r.status, op_status::done);
+    EXPECT_EQ(r.p.PNR, first_pnr + 3) << "never a PNR that is in use";
+    EXPECT_TRUE(pg_store(db->conninfo()).open().notes.empty()) << "nothing more to repair";
+}
+
 // What must never happen is refused by the database, whoever writes.
 TEST_F(pg_store_test, the_database_refuses_what_must_never_happen) {
     sign_up("alice1");

@@ -176,6 +176,35 @@ TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
     }
 }
 
+TEST_F(pg_transfer_test, a_refused_import_leaves_the_pnr_sequence_as_it_was) {
+    scratch_database db;
+    ASSERT_EQ(pg_store(db.conninfo()).open().notes.size(), 1u) << "the tables made, empty";
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), 5000000000);
+    write_text(source / "trains/t0.txt", "2 0 0 1 0\n");
+    EXPECT_FALSE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
+    EXPECT_EQ(db.sql("SELECT nextval('pnr_seq')").integer(0, 0), first_pnr);
+}
+
+TEST_F(pg_transfer_test, a_database_with_every_pnr_issued_round_trips) {
+    scratch_database db;
+    pg_store store(db.conninfo());
+    ASSERT_NE(store.open().outcome, open_outcome::refused);
+    db.sql("SELECT setval('pnr_seq', $1, true)", {std::to_string(pnr_exhausted - 1)});
+    const fs::path out = work.path() / "spent";
+    ASSERT_TRUE(pg::export_directory(db.conninfo(), files, out.string(), {}).ok);
+    scratch_database again;
+    const auto in = pg::import_directory(again.conninfo(), files, out.string(), {});
+    ASSERT_TRUE(in.ok) << in.summary;
+    pg_store on_copy(again.conninfo());
+    ASSERT_NE(on_copy.open().outcome, open_outcome::refused);
+    ASSERT_EQ(on_copy.create_account("alice1", "$tok"), create_result::created);
+    EXPECT_EQ(on_copy.book({"alice1", station_id{2}, station_id{9}, train_id{0}, compartment::ac1})
+                  .status,
+              op_status::no_pnr_left);
+    EXPECT_EQ(on_copy.check_invariants(), std::vector<std::string>{});
+}
+
 TEST_F(pg_transfer_test, export_makes_only_a_new_directory_and_only_from_railway_data) {
     scratch_database db;
     const auto empty = pg::export_directory(db.conninfo(), files, (work.path() / "x").string(), {});

@@ -2,6 +2,7 @@
 
 #include "store/pg/pg_store.hpp"
 #include "store/text_store.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 
@@ -28,6 +29,22 @@ open_report any_store::restart() {
     store_.reset();
     store_ = make();
     return store_->open();
+}
+
+void any_store::remove_behind_the_store(std::string_view user, long long pnr) {
+    if (kind_ == store_kind::database) {
+        db_->sql("DELETE FROM bookings WHERE pnr = $1 AND user_name = $2",
+                 {std::to_string(pnr), user});
+        return;
+    }
+    const std::filesystem::path file = dir_.path() / "railway dbs" / (std::string(user) + ".txt");
+    std::string text = read_text(file);
+    const std::string line = "\n" + std::to_string(pnr) + " ";
+    const std::size_t at = text.find(line);
+    if (at == std::string::npos) throw std::runtime_error("no booking " + std::to_string(pnr));
+    text.erase(at, text.find('\n', at + 1) - at);
+    write_text(file, text);
+    opened_ = restart();
 }
 
 }  // namespace railway::testing

@@ -34,6 +34,10 @@ class any_store {
     [[nodiscard]] std::string conninfo() const { return db_ ? db_->conninfo() : std::string(); }
     // Opens the store again, as a new start of the desk would.
     open_report restart();
+    // Removes the user's booking with this PNR as another program or a hand would, past the
+    // store: a line taken out of the account file, which the text store learns at its next
+    // start (made here); a row deleted, which a database store sees at once.
+    void remove_behind_the_store(std::string_view user, long long pnr);
 
   private:
     [[nodiscard]] std::unique_ptr<reservation_store> make();

@@ -1,11 +1,14 @@
 // Sixteen real desks on pseudo-terminals, one database: each signs up its own passenger and
 // books the same train and compartment as fast as it can, well past its 60 seats, and some
-// cancel. Afterwards every PNR is unique, no seat is held twice, every booking is one a desk
-// was told of, the waiting list is in PNR order, no seat is free while someone waits, and
-// every desk exited 0.
+// cancel. One desk is stopped (SIGSTOP) in the middle of a booking until the other fifteen
+// have made all theirs. Afterwards every PNR is unique, no seat is held twice, every booking is
+// one a desk was told of, the waiting list is in PNR order, no seat is free while someone
+// waits, and every desk exited 0.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <map>
 #include <mutex>
@@ -83,12 +86,14 @@ class driver {
     }
 
     // Hinigaran to Zaraga on train 12684, 2nd AC; joins the waiting list when it is full.
-    bool book() {
+    // in_the_middle runs as soon as the compartment is chosen.
+    bool book(const std::function<void()>& in_the_middle = {}) {
         if (!(step("5. Logout", "1") && step("3. Back to Menu", "1") && step("CHOICE : ", "4\r") &&
               step("Choose Destination.", "") && step("CHOICE : ", "30\r") &&
               step("CHOOSE WHICH TRAIN TO BOOK.", "1") &&
               step("PRESS Y TO CONFIRM BOOKING.", "y") && step("4. 2nd NON AC", "2")))
             return false;
+        if (in_the_middle) in_the_middle();
         for (auto until = std::chrono::steady_clock::now() + patience;
              std::chrono::steady_clock::now() < until;) {
             if (s_.expect("SUCCESSFULLY BOOKED.", 20ms)) return ++run_.booked, true;
@@ -127,20 +132,35 @@ std::unique_ptr<pty_session> start_desk(std::mutex& forking, const std::string& 
         std::vector<std::string>{RAILWAY_DESK, "--database", conninfo}, dir);
 }
 
-void run_desk(const std::string& conninfo, const std::string& dir, int i, std::latch& done,
+struct latches {
+    // Every desk has made its bookings; the views come after, so they show the final state.
+    std::latch done{desk_count};
+    // The desks that are never stopped have made theirs.
+    std::latch others_done{desk_count - 1};
+};
+
+void run_desk(const std::string& conninfo, const std::string& dir, int i, latches& l,
               std::mutex& forking, desk_run& run) {
     run.user = "desk" + std::to_string(100 + i) + "user";
     const auto session = start_desk(forking, conninfo, dir);
     pty_session& s = *session;
     driver d(s, run);
+    // Desk 0 is stopped just after it chose the compartment of its third booking, whatever it
+    // was doing with the database then, and goes on once the others are through.
+    const auto stopped = [&] {
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (run.booked % 3)));
+        s.kill(SIGSTOP);
+        l.others_done.wait();
+        s.kill(SIGCONT);
+    };
     bool ok = d.sign_up();
     for (int k = 0; ok && k < bookings_each; ++k) {
-        ok = d.book();
+        ok = i == 0 && k == 2 ? d.book(stopped) : d.book();
         // A quarter of the desks give back their first booking halfway.
         if (ok && i % 4 == 1 && k == bookings_each / 2) ok = d.cancel_first();
     }
-    // The views come when every desk is done, so that they show the final state.
-    done.arrive_and_wait();
+    if (i != 0) l.others_done.count_down();
+    l.done.arrive_and_wait();
     if (ok) ok = d.view_and_leave();
     run.exit_status = ok ? s.wait_exit(patience) : -2;
 }
@@ -155,12 +175,12 @@ TEST(pg_desks, sixteen_desks_share_one_compartment_safely) {
     }
     temp_dir work;
     std::vector<desk_run> runs(desk_count);
-    std::latch done(desk_count);
+    latches l;
     std::mutex forking;
     {
         std::vector<std::jthread> desks;
         for (int i = 0; i < desk_count; ++i)
-            desks.emplace_back(run_desk, db.conninfo(), work.str(), i, std::ref(done),
+            desks.emplace_back(run_desk, db.conninfo(), work.str(), i, std::ref(l),
                                std::ref(forking), std::ref(runs[i]));
     }
 

@@ -22,13 +22,15 @@ TEST_P(owed_seat, goes_to_the_passenger_waiting_before_any_newcomer) {
     for (const char* u : {"holder1", "waiter1", "newcomer1"})
         ASSERT_EQ(s.get().create_account(u, "$tok"), create_result::created);
     std::vector<passenger> held;
-    for (int i = 0; i < compartment_seats; ++i) held.push_back(s.get().book(on_train2("holder1")).p);
+    for (int i = 0; i < compartment_seats; ++i)
+        held.push_back(s.get().book(on_train2("holder1")).p);
     const passenger waiting = s.get().book(on_train2("waiter1")).p;
     ASSERT_EQ(waiting.status, status_waiting);
 
     s.remove_behind_the_store("holder1", held[9].PNR);
     EXPECT_TRUE(*s.get().compartment_full(train2, compartment::nonac2))
-        << "the free seat is owed to " << "waiter1";
+        << "the free seat is owed to "
+        << "waiter1";
     const booking_result late = s.get().book(on_train2("newcomer1"));
     ASSERT_TRUE(succeeded(late.status));
     EXPECT_EQ(late.p.status, status_waiting);

@@ -71,8 +71,8 @@ TEST_P(pg_isolation_test, cancellations_racing_waiting_bookings_leave_no_seat_fr
                     if (i % 2 == 0)
                         (void)mine.cancel("racer100", held[static_cast<std::size_t>(i * 10 + k)]);
                     else
-                        (void)mine.book({user, station_id{2}, station_id{9}, train_id{3},
-                                         compartment::ac2});
+                        (void)mine.book(
+                            {user, station_id{2}, station_id{9}, train_id{3}, compartment::ac2});
                 }
             });
     }

@@ -28,7 +28,9 @@ class raced_store final : public reservation_store {
     create_result create_account(std::string_view u, std::string_view v) override {
         return inner_.create_account(u, v);
     }
-    io_result<std::string> verifier_of(std::string_view u) override { return inner_.verifier_of(u); }
+    io_result<std::string> verifier_of(std::string_view u) override {
+        return inner_.verifier_of(u);
+    }
     io_result<std::vector<passenger>> bookings_of(std::string_view u) override {
         return inner_.bookings_of(u);
     }

@@ -1,8 +1,15 @@
 // pg_desks_bench CONNINFO SECONDS: bookings per second with 1, 4 and 16 desks on a database
 // (each desk its own store and connection, in a thread of its own) beside one desk on the text
-// files, and the fsyncs of each per booking. The database must be empty; the server should be
-// a durable one (tests/pg/with_pg_server.sh --durable). One line per figure, as
-// "NAME<TAB>KEY<TAB>VALUE", for bench/run.sh.
+// files, and the fsyncs of each per booking; then the longest a booking waited among 15 desks
+// on one compartment while a 16th, a process of its own, was stopped again and again
+// (SIGSTOP for a second at a time), beside the same run without stops. The database must be empty;
+// the server should be a durable one (tests/pg/with_pg_server.sh --durable). One line per figure,
+// as "NAME<TAB>KEY<TAB>VALUE", for bench/run.sh.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -41,12 +48,15 @@ booking_request request_of(std::string_view user, int i, bool same) {
 // Books without pause until the time is up; each booking is given back at once, outside the
 // count, so that the compartments neither fill nor grow long waiting lists.
 long book_until(reservation_store& store, const booking_request& r, clock_type::time_point end,
-                std::chrono::duration<double>& booking_time) {
+                std::chrono::duration<double>& booking_time,
+                std::chrono::duration<double>* longest = nullptr) {
     long n = 0;
     while (clock_type::now() < end) {
         const auto t0 = clock_type::now();
         const booking_result b = store.book(r);
-        booking_time += clock_type::now() - t0;
+        const auto took = clock_type::now() - t0;
+        booking_time += took;
+        if (longest) *longest = std::max(*longest, std::chrono::duration<double>(took));
         if (b.status != op_status::done) fail("a booking failed");
         ++n;
         if (store.cancel(r.user, b.p.PNR).status != op_status::done) fail("a cancellation failed");
@@ -105,6 +115,67 @@ void database_desks(const std::string& conninfo, int desks, bool same, double se
     figure(name, "fsyncs_per_booking", static_cast<double>(syncs) / 2 / static_cast<double>(total));
 }
 
+// The 16th desk, in a process of its own so that it can be stopped: books and gives back in
+// the compartment of the others until it is killed.
+pid_t start_stoppable_desk(const std::string& conninfo, const std::string& user) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    pg_store store(conninfo);
+    if (store.open().outcome == open_outcome::refused) ::_exit(2);
+    if (store.create_account(user, "$tok") != create_result::created) ::_exit(3);
+    const booking_request r = request_of(user, 0, true);
+    for (;;) {
+        const booking_result b = store.book(r);
+        if (b.status == op_status::done) (void)store.cancel(r.user, b.p.PNR);
+    }
+}
+
+void stopped_desk(const std::string& conninfo, bool stop, double seconds) {
+    const std::string tag = stop ? "stopped" : "unstopped";
+    constexpr int desks = 15;
+    std::vector<std::unique_ptr<pg_store>> stores;
+    std::vector<std::string> users;
+    for (int i = 0; i < desks; ++i) {
+        stores.push_back(std::make_unique<pg_store>(conninfo));
+        if (stores.back()->open().outcome == open_outcome::refused) fail("a desk did not start");
+        users.push_back(std::string(stop ? "benchstop" : "benchfree") + std::to_string(100 + i));
+        if (stores.back()->create_account(users.back(), "$tok") != create_result::created)
+            fail("the account " + users.back() + " could not be made");
+    }
+    const pid_t child = start_stoppable_desk(conninfo, stop ? "benchstopkid" : "benchfreekid");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::chrono::duration<double>> longest(desks), times(desks);
+    std::vector<long> counts(desks);
+    const auto end = clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
+                                             std::chrono::duration<double>(seconds));
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < desks; ++i)
+            threads.emplace_back([&, i] {
+                const auto k = static_cast<std::size_t>(i);
+                counts[k] = book_until(*stores[k], request_of(users[k], i, true), end, times[k],
+                                       &longest[k]);
+            });
+        // A second stopped, half a second running, until the time is up.
+        while (stop && clock_type::now() + std::chrono::milliseconds(1500) < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(child, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            ::kill(child, SIGCONT);
+        }
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    double most = 0;
+    long total = 0;
+    for (int i = 0; i < desks; ++i) {
+        most = std::max(most, longest[static_cast<std::size_t>(i)].count());
+        total += counts[static_cast<std::size_t>(i)];
+    }
+    figure("pg:" + tag, "longest_wait_ms", 1e3 * most);
+    figure("pg:" + tag, "bookings", static_cast<double>(total));
+}
+
 void text_desk(double seconds) {
     testing::temp_dir dir{"railway-bench"};
     posix_file_system disk;
@@ -148,5 +219,7 @@ int main(int argc, char** argv) {
     text_desk(seconds);
     for (const int desks : {1, 4, 16}) database_desks(conninfo, desks, false, seconds);
     database_desks(conninfo, 16, true, seconds);
+    stopped_desk(conninfo, false, seconds);
+    stopped_desk(conninfo, true, seconds);
     return 0;
 }

@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 desk=$build/railway-desk
 tools=$build/bench
 for program in "$desk" "$tools/make_data_dir" "$tools/proc_time" "$tools/desk_bench" \
-  "$tools/read_reference" "$tools/first_start_floor" "$tools/pg_desks_bench"; do
+  "$tools/read_reference" "$tools/first_start_floor" "$tools/pg_desks_bench" \
+  "$tools/pg_start_bench" "$tools/pg_start_floor"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing; run make bench" >&2; exit 1; }
 done
 
@@ -200,6 +201,33 @@ measure_database() {
   cat "$results/pg_desks.tsv" >>"$figures"
 }
 
+# A desk's start on a database that holds the tables, against a C program that connects with
+# libpq and sends the same statements: five rounds of twenty starts each, taken in turn.
+measure_database_start() {
+  local statements
+  mapfile -t statements < <("$tools/pg_start_bench" --statements)
+  if ! "$here/../tests/pg/with_pg_server.sh" --durable bash -c '
+      desk=$1 floor=$2 out=$3; shift 3
+      "$desk" "$RAILWAY_TEST_DATABASE" 1 >/dev/null || exit 1
+      : >"$out.desk"; : >"$out.floor"
+      for round in 1 2 3 4 5; do
+        "$floor" "$RAILWAY_TEST_DATABASE" 20 "$@" >>"$out.floor" || exit 1
+        "$desk" "$RAILWAY_TEST_DATABASE" 20 >>"$out.desk" || exit 1
+      done' _ "$tools/pg_start_bench" "$tools/pg_start_floor" "$results/pg_start" "${statements[@]}" \
+    2>"$results/pg_start.err"; then
+    echo "run.sh: the database start benchmark failed:" >&2
+    cat "$results/pg_start.err" >&2
+    exit 1
+  fi
+  local who
+  for who in desk floor; do
+    grep -v round_trips "$results/pg_start.$who" | sort -n | awk -v n="pg_start:$who" '
+      { v[NR] = $1 } END { printf "%s\tmin_us\t%s\n%s\tmedian_us\t%s\n", n, v[1], n, v[int((NR + 1) / 2)] }' >>"$figures"
+    printf 'pg_start:%s\tround_trips\t%s\n' "$who" \
+      "$(awk -F'\t' '$1 == "round_trips" { print $2; exit }' "$results/pg_start.$who")" >>"$figures"
+  done
+}
+
 echo "railway-desk benchmarks: generating data directories..." >&2
 for c in "${cases[@]}"; do
   generate "$c"
@@ -211,6 +239,7 @@ echo "running desk_bench..." >&2
 measure_in_process
 echo "running desks on a database..." >&2
 measure_database
+measure_database_start
 
 # --- the report ----------------------------------------------------------------------------
 
@@ -362,6 +391,10 @@ report_database() {
   done
   row "16 desks, all on one compartment: bookings/s" "$(num "$(fig pg:16:same bookings_per_s)")" "16 desks on 16 compartments" "$(num "$(fig pg:16:spread bookings_per_s)")" "$(ratio "$(fig pg:16:same bookings_per_s)" "$(fig pg:16:spread bookings_per_s)")"
   row "  a booking takes" "$(t "$(fig pg:16:same booking_us)")" "WAL fsyncs per booking" "$(fig pg:16:same fsyncs_per_booking)" ""
+  row "longest wait, 15 desks beside one stopped" "$(t "$(calc '$1 * 1000' "$(fig pg:stopped longest_wait_ms)")")" "the same, none stopped" "$(t "$(calc '$1 * 1000' "$(fig pg:unstopped longest_wait_ms)")")" "$(ratio "$(fig pg:stopped longest_wait_ms)" "$(fig pg:unstopped longest_wait_ms)")"
+  row "desk start on the database: round trips" "$(fig pg_start:desk round_trips)" "libpq connect + same statements" "$(fig pg_start:floor round_trips)" ""
+  row "  its time, min" "$(t "$(fig pg_start:desk min_us)")" "the C program, min" "$(t "$(fig pg_start:floor min_us)")" "$(ratio "$(fig pg_start:desk min_us)" "$(fig pg_start:floor min_us)")"
+  row "  its time, median" "$(t "$(fig pg_start:desk median_us)")" "the C program, median" "$(t "$(fig pg_start:floor median_us)")" "$(ratio "$(fig pg_start:desk median_us)" "$(fig pg_start:floor median_us)")"
 }
 
 report_memory() {

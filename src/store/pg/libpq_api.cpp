@@ -36,9 +36,11 @@ loaded load() {
     ok = bind(lib, "PQconninfoFree", l.api.conninfoFree, l.error) && ok;
     ok = bind(lib, "PQconninfoParse", l.api.conninfoParse, l.error) && ok;
     ok = bind(lib, "PQdb", l.api.db, l.error) && ok;
+    ok = bind(lib, "PQenterPipelineMode", l.api.enterPipelineMode, l.error) && ok;
     ok = bind(lib, "PQerrorMessage", l.api.errorMessage, l.error) && ok;
     ok = bind(lib, "PQescapeIdentifier", l.api.escapeIdentifier, l.error) && ok;
     ok = bind(lib, "PQexecParams", l.api.execParams, l.error) && ok;
+    ok = bind(lib, "PQexitPipelineMode", l.api.exitPipelineMode, l.error) && ok;
     ok = bind(lib, "PQfinish", l.api.finish, l.error) && ok;
     ok = bind(lib, "PQfreemem", l.api.freemem, l.error) && ok;
     ok = bind(lib, "PQgetisnull", l.api.getisnull, l.error) && ok;
@@ -49,6 +51,7 @@ loaded load() {
     ok = bind(lib, "PQisBusy", l.api.isBusy, l.error) && ok;
     ok = bind(lib, "PQnfields", l.api.nfields, l.error) && ok;
     ok = bind(lib, "PQntuples", l.api.ntuples, l.error) && ok;
+    ok = bind(lib, "PQpipelineSync", l.api.pipelineSync, l.error) && ok;
     ok = bind(lib, "PQresultErrorField", l.api.resultErrorField, l.error) && ok;
     ok = bind(lib, "PQresultErrorMessage", l.api.resultErrorMessage, l.error) && ok;
     ok = bind(lib, "PQresultStatus", l.api.resultStatus, l.error) && ok;

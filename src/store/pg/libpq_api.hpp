@@ -16,9 +16,11 @@ struct libpq_api {
     decltype(&::PQconninfoFree) conninfoFree;
     decltype(&::PQconninfoParse) conninfoParse;
     decltype(&::PQdb) db;
+    decltype(&::PQenterPipelineMode) enterPipelineMode;
     decltype(&::PQerrorMessage) errorMessage;
     decltype(&::PQescapeIdentifier) escapeIdentifier;
     decltype(&::PQexecParams) execParams;
+    decltype(&::PQexitPipelineMode) exitPipelineMode;
     decltype(&::PQfinish) finish;
     decltype(&::PQfreemem) freemem;
     decltype(&::PQgetisnull) getisnull;
@@ -29,6 +31,7 @@ struct libpq_api {
     decltype(&::PQisBusy) isBusy;
     decltype(&::PQnfields) nfields;
     decltype(&::PQntuples) ntuples;
+    decltype(&::PQpipelineSync) pipelineSync;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultErrorMessage) resultErrorMessage;
     decltype(&::PQresultStatus) resultStatus;

@@ -308,10 +308,75 @@ rows connection::round_trip(const std::string& sql, std::span<const std::string_
     }
 }
 
-rows connection::run(std::string_view name, std::span<const std::string_view> params) {
+const statement* connection::find(std::string_view name) const {
     for (const statement& st : statements_)
-        if (st.name == name) return round_trip(std::string(st.sql), params);
-    return rows(outcome::error, {}, "no statement " + std::string(name), nullptr);
+        if (st.name == name) return &st;
+    return nullptr;
+}
+
+rows connection::run(std::string_view name, std::span<const std::string_view> params) {
+    const statement* st = find(name);
+    if (!st) return rows(outcome::error, {}, "no statement " + std::string(name), nullptr);
+    return round_trip(std::string(st->sql), params);
+}
+
+rows connection::run_durable(std::string_view name, std::span<const std::string_view> params) {
+    const statement* st = find(name);
+    if (!st) return rows(outcome::error, {}, "no statement " + std::string(name), nullptr);
+    if (!conn_) return take(nullptr);
+    ++round_trips_;
+    const bound_params p(params);
+    const std::string sql(st->sql);
+    // Two transactions in one round trip: the change, then one that only takes an id, whose
+    // commit waits for the log to be flushed up to it and so past the change's own commit.
+    pg_conn* c = conn_.get();
+    if (!pq().enterPipelineMode(c) ||
+        !pq().sendQueryParams(c, sql.c_str(), p.size(), nullptr, p.pointers.data(), nullptr,
+                              nullptr, 0) ||
+        !pq().pipelineSync(c) ||
+        !pq().sendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr,
+                              nullptr, 0) ||
+        !pq().pipelineSync(c))
+        return take(nullptr);
+    const bool bounded = bounds_.reply_ms > 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(bounds_.reply_ms);
+    std::array<pg_result*, 2> kept = {nullptr, nullptr};
+    const auto give_up = [&](rows r) {
+        for (pg_result* k : kept)
+            if (k) pq().clear(k);
+        return r;
+    };
+    for (int syncs = 0; syncs < 2;) {
+        if (pq().status(c) == CONNECTION_BAD) return give_up(take(nullptr));
+        if (pq().isBusy(c)) {
+            const int socket = pq().socket(c);
+            if (socket < 0 || !readable_before(socket, deadline, bounded)) {
+                conn_.reset();
+                return give_up(rows(outcome::lost, {}, "no answer in time", nullptr));
+            }
+            (void)pq().consumeInput(c);
+            continue;
+        }
+        pg_result* r = pq().getResult(c);
+        if (!r) continue;
+        if (pq().resultStatus(r) == PGRES_PIPELINE_SYNC) {
+            pq().clear(r);
+            ++syncs;
+            continue;
+        }
+        pg_result*& slot = kept[static_cast<std::size_t>(syncs)];
+        if (slot)
+            pq().clear(r);
+        else
+            slot = r;
+    }
+    (void)pq().exitPipelineMode(c);
+    rows change = take(kept[0]);
+    rows flushed = take(kept[1]);
+    // The change stands once its answer came; a flush lost on the way leaves it unknown.
+    if (change.ok() && flushed.status() == outcome::lost) return flushed;
+    return change;
 }
 
 rows connection::exec(std::string_view sql) {

@@ -123,6 +123,10 @@ class connection {
     [[nodiscard]] rows run(std::string_view name, std::initializer_list<std::string_view> params) {
         return run(name, std::span<const std::string_view>(params.begin(), params.size()));
     }
+    // The same for a change that commits without waiting for the log to reach the disk (so
+    // that the locks it took are let go at once), followed in the same round trip by a
+    // transaction that does wait, so that the reply comes only once the change is durable.
+    [[nodiscard]] rows run_durable(std::string_view name, std::span<const std::string_view> params);
     // SQL without parameters: transaction control and fixed statements.
     [[nodiscard]] rows exec(std::string_view sql);
     // SQL with parameters that is not worth preparing (used once, at start).
@@ -140,6 +144,7 @@ class connection {
         void operator()(pg_conn* c) const;
     };
     [[nodiscard]] rows take(pg_result* r) const;
+    [[nodiscard]] const statement* find(std::string_view name) const;
     // Sends the statement and waits for its reply within the bound.
     [[nodiscard]] rows round_trip(const std::string& sql, std::span<const std::string_view> params);
     // The start-up options: the connection string's own, then the bounds, which win.

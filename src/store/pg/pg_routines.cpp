@@ -7,6 +7,9 @@ namespace railway::pg {
 namespace {
 
 // Every function reads and writes the tables of the schema it was made in, whoever calls it.
+// A booking and a cancellation commit without waiting for the log to reach the disk, so that
+// the compartment's row is let go at once; the desk has the next transaction wait for the
+// flush before it tells the user (connection::run_durable).
 // Each statement inside takes a fresh snapshot (read committed, which every session states), so
 // what follows a lock sees what the holder of the lock committed.
 constexpr std::array<std::string_view, 8> statements = {
@@ -50,6 +53,7 @@ constexpr std::array<std::string_view, 8> statements = {
     " may_wait boolean, req uuid, OUT booked_pnr bigint, OUT booked_seat integer,"
     " OUT booked_status \"char\")"
     " LANGUAGE plpgsql SET search_path FROM CURRENT AS $$ BEGIN"
+    " PERFORM set_config('synchronous_commit', 'off', true);"
     " PERFORM pg_advisory_xact_lock(7243, hashtext(req::text));"
     " IF EXISTS (SELECT 1 FROM abandoned_requests a WHERE a.request_id = req) THEN"
     "  booked_status := 'x'; RETURN; END IF;"
@@ -72,6 +76,7 @@ constexpr std::array<std::string_view, 8> statements = {
     " OUT gone_cmpt integer, OUT gone_seat integer, OUT gone_status \"char\")"
     " LANGUAGE plpgsql SET search_path FROM CURRENT AS $$"
     " DECLARE t integer; c integer; BEGIN"
+    " PERFORM set_config('synchronous_commit', 'off', true);"
     " PERFORM pg_advisory_xact_lock(7243, hashtext(req::text));"
     " IF EXISTS (SELECT 1 FROM abandoned_requests a WHERE a.request_id = req) THEN"
     "  gone_status := 'x'; RETURN; END IF;"

@@ -193,11 +193,14 @@ schema_check ensure_schema_in(connection& c, bool create_if_empty) {
     return inspect(c, create_if_empty);
 }
 
+std::string check_statement() {
+    return "SELECT (SELECT version FROM schema_version), current_schema(), t.* FROM (" +
+           std::string(tables_list) + ") t ORDER BY 3, 4";
+}
+
 schema_check check_schema(connection& c) {
     // The usual start: the tables there, this version, nothing to lock.
-    const rows r =
-        c.exec("SELECT (SELECT version FROM schema_version), current_schema(), t.* FROM (" +
-               std::string(tables_list) + ") t ORDER BY 3, 4");
+    const rows r = c.exec(check_statement());
     if (!r.ok() && r.sqlstate() == "42P01") return {schema_state::absent, {}};
     if (!r.ok()) return failed(c, r);
     if (r.count() == 0 || r.is_null(0, 1)) return {schema_state::absent, {}};

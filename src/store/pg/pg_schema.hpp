@@ -36,6 +36,8 @@ struct schema_check {
 // Checks in one statement, outside any transaction or within the caller's, that the tables
 // there are this desk's, of this version; takes no lock and changes nothing.
 [[nodiscard]] schema_check check_schema(connection& c);
+// The one statement check_schema sends.
+[[nodiscard]] std::string check_statement();
 
 // The same inside a transaction the caller has begun and will end, so that making the tables
 // and filling them are one; a refusal leaves the transaction aborted or to be rolled back.

@@ -98,7 +98,7 @@ pg_store::sent pg_store::send_change(std::string_view name,
     for (int attempt = 0; attempt < max_attempts; ++attempt) {
         // A session the server ended while the desk was idle is made again before sending.
         if (!ensure_connected()) return {op_status::unreachable, {}};
-        pg::rows r = conn_.run(name, params);
+        pg::rows r = conn_.run_durable(name, params);
         if (r.status() == pg::outcome::retry) continue;
         const op_status s = status_of(r);
         if (s != op_status::unknown) return {s, std::move(r)};
@@ -287,6 +287,12 @@ cancel_result pg_store::cancel(std::string_view user, long long pnr) {
         if (b.PNR == pnr) result.status = op_status::unreachable;
     result.cancelled.PNR = pnr;
     return result;
+}
+
+std::vector<std::string> pg_store::start_statements() {
+    for (const pg::statement& st : statements)
+        if (st.name == "start") return {pg::check_statement(), std::string(st.sql)};
+    return {};
 }
 
 bool pg_store::save_at_exit() {

@@ -36,6 +36,9 @@ class pg_store final : public reservation_store {
     // Statements sent so far, each one round trip (for the benchmarks).
     [[nodiscard]] long round_trips() const { return conn_.round_trips(); }
 
+    // The statements a start sends once the tables are there (for the benchmarks' floor).
+    [[nodiscard]] static std::vector<std::string> start_statements();
+
     // How often a change that the server made give way is sent again.
     static constexpr int max_attempts = 8;
 

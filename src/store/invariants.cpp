@@ -81,7 +81,8 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-std::vector<std::string> check_data_dir(file_system& fs, const std::string& root) {
+std::vector<std::string> check_data_dir(file_system& fs, const std::string& root,
+                                        check_scope scope) {
     std::vector<std::string> out;
     checking_visitor v;
     const scan_outcome scanned = scan_accounts(fs, root, v);
@@ -95,6 +96,7 @@ std::vector<std::string> check_data_dir(file_system& fs, const std::string& root
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
     check_pnrs(v.pnrs_, pnr_text ? parse_pnr(*pnr_text) : std::nullopt, out);
+    if (scope == check_scope::between_operations) return out;
     for (int i = 0; i < train_count; ++i)
         check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
     return out;

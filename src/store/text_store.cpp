@@ -136,26 +136,28 @@ operation_lock::held text_store::hold_operation() {
 std::vector<std::string> text_store::check_invariants() {
     // The desk itself checks between its own operations, and writes nothing while it does.
     if (lock_) return check_data_dir(fs_, root_, check_scope::everything);
-    const auto quoted = [](const std::string& path) { return '"' + path + '"'; };
+    const auto cannot = [](std::string_view what, const std::string& path, const io_failure& f) {
+        return std::vector<std::string>{std::string(what) + " \"" + path + "\": " + describe(f) +
+                                        "."};
+    };
     // Held while reading, so that no link below the directory is followed.
     const unique_file held(fs_, fs_.open_root(root_));
-    if (!held.valid())
-        return {"Cannot read " + quoted(root_) + ": " + describe(failure_of(held.get())) + "."};
-    const auto info = fs_.fstat(held.get());
-    if (!info) return {"Cannot read " + quoted(root_) + ": " + describe(info.failure()) + "."};
-    if (!trusted_dir(*info)) return {untrusted_dir_line(root_, *info)};
+    if (!held.valid()) return cannot("Cannot read", root_, failure_of(held.get()));
+    const unique_file trains(fs_, fs_.open(trains_dir_, O_RDONLY | O_DIRECTORY, 0));
+    for (const auto& [dir, path] : {std::pair{&held, &root_}, std::pair{&trains, &trains_dir_}}) {
+        if (!dir->valid()) continue;
+        const auto info = fs_.fstat(dir->get());
+        if (!info) return cannot("Cannot read", *path, info.failure());
+        if (!trusted_dir(*info)) return {untrusted_dir_line(*path, *info)};
+    }
     // Shared, so that no desk starts while the files are read; a desk that runs holds it.
     const int idle = fs_.lock(held.get(), lock_kind::shared);
     if (idle == 0) return check_data_dir(fs_, root_, check_scope::everything);
-    if (idle != -EWOULDBLOCK)
-        return {"Cannot lock " + quoted(root_) + ": " + describe(failure_of(idle)) + "."};
+    if (idle != -EWOULDBLOCK) return cannot("Cannot lock", root_, failure_of(idle));
     // A desk runs: the files are read between two of its operations.
-    const unique_file trains(fs_, fs_.open(trains_dir_, O_RDONLY | O_DIRECTORY, 0));
-    if (!trains.valid())
-        return {"Cannot read " + quoted(trains_dir_) + ": " + describe(failure_of(trains.get())) +
-                "."};
+    if (!trains.valid()) return cannot("Cannot read", trains_dir_, failure_of(trains.get()));
     if (lock_within(fs_, trains.get(), lock_kind::shared, wait_for_operation) != 0)
-        return {"The desk on " + quoted(root_) + " was in the middle of an operation for " +
+        return {"The desk on \"" + root_ + "\" was in the middle of an operation for " +
                 std::to_string(wait_for_operation.count() / 1000) +
                 " seconds; nothing was checked. Try again."};
     return check_data_dir(fs_, root_, check_scope::between_operations);

@@ -33,7 +33,14 @@ class failed_undo : public desk_fixture {
     [[nodiscard]] booking_result book_t5(std::string_view user) {
         return store->book({user, station_id{3}, station_id{29}, train_id{5}, compartment::nonac1});
     }
-    void expect_sound_with(const told_done& told) {
+    // bobby22's booking, told done, gets this seat; the next start finds every rule kept and
+    // that booking there.
+    void expect_next_booking_on_seat(int seat) {
+        const booking_result next = book_t5("bobby22");
+        ASSERT_EQ(next.status, op_status::done);
+        EXPECT_EQ(next.p.seatno, seat);
+        told_done told;
+        told.booked("bobby22", next.p);
         testing::expect_sound(std::filesystem::path(data_dir()), told);
     }
 
@@ -49,12 +56,7 @@ TEST_F(failed_undo, a_booking_that_may_have_been_made_is_said_so_and_its_seat_is
     // The record holds the booking that could not be taken back.
     EXPECT_TRUE(account_text("alice1").ends_with(" 12684 3 29 3 1 c"));
 
-    const booking_result next = book_t5("bobby22");
-    ASSERT_EQ(next.status, op_status::done);
-    EXPECT_EQ(next.p.seatno, 2);
-    told_done told;
-    told.booked("bobby22", next.p);
-    expect_sound_with(told);
+    expect_next_booking_on_seat(2);
 }
 
 TEST_F(failed_undo, nothing_is_written_until_the_record_has_been_read_again) {
@@ -67,13 +69,8 @@ TEST_F(failed_undo, nothing_is_written_until_the_record_has_been_read_again) {
     EXPECT_EQ(snapshot_tree(dir.path()), before);
 
     fs.heal();
-    const booking_result next = book_t5("bobby22");
-    ASSERT_EQ(next.status, op_status::done);
-    EXPECT_EQ(next.p.seatno, 2);
+    expect_next_booking_on_seat(2);
     EXPECT_TRUE(store->save_at_exit());
-    told_done told;
-    told.booked("bobby22", next.p);
-    expect_sound_with(told);
 }
 
 TEST_F(failed_undo, a_cancellation_that_may_have_been_made_is_said_so) {
@@ -85,12 +82,7 @@ TEST_F(failed_undo, a_cancellation_that_may_have_been_made_is_said_so) {
     EXPECT_TRUE(con.output().ends_with(unsure_line)) << con.output();
     // The record no longer holds it: the seat goes to the next booking, once it has been read.
     EXPECT_EQ(account_text("alice1").find(" 12684 "), std::string::npos);
-    const booking_result next = book_t5("bobby22");
-    ASSERT_EQ(next.status, op_status::done);
-    EXPECT_EQ(next.p.seatno, 1);
-    told_done told;
-    told.booked("bobby22", next.p);
-    expect_sound_with(told);
+    expect_next_booking_on_seat(1);
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ constexpr option_row rows[] = {
          line.check = true;
          return true;
      }},
-    {"report", "TRAIN",
-     "show the seats and waiting lists, or TRAIN's seat map; exit",
+    {"report", "TRAIN", "show the seats and waiting lists, or TRAIN's seat map; exit",
      [](command_line& line, std::string_view value) {
          line.report = true;
          return value.empty() || set_train(line.report_train, value);

@@ -57,8 +57,7 @@ std::string class_object(const railway_snapshot& s, train_id t, compartment c, b
                               field("name", json_string(compartment_name(c))), ",",
                               field("taken", number(l.taken)), ",", field("free", number(l.free)),
                               ",", field("waiting", number(l.waiting))});
-    if (seats)
-        out += "," + field("taken_seats", joined('[', taken_seats(s, t, c), number, ']'));
+    if (seats) out += "," + field("taken_seats", joined('[', taken_seats(s, t, c), number, ']'));
     return out + "}";
 }
 
@@ -68,9 +67,9 @@ std::string train_head(train_id t) {
 }
 
 std::string classes(const railway_snapshot& s, train_id t, bool seats) {
-    return field("classes", joined('[', all_compartments,
-                                   [&](compartment c) { return class_object(s, t, c, seats); },
-                                   ']'));
+    return field("classes", joined(
+                                '[', all_compartments,
+                                [&](compartment c) { return class_object(s, t, c, seats); }, ']'));
 }
 
 std::string head(std::string_view where) {
@@ -96,8 +95,7 @@ std::string train_map_json(const railway_snapshot& s, train_id t, std::string_vi
                        field("class", number(w.cmpt)), "}"});
     };
     return concat({head(where), train_head(t), ",", classes(s, t, true), ",",
-                   field("waiting_list", joined('[', s.waiting[index_of(t)], entry, ']')),
-                   "}\n"});
+                   field("waiting_list", joined('[', s.waiting[index_of(t)], entry, ']')), "}\n"});
 }
 
 }  // namespace railway

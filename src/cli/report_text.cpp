@@ -34,12 +34,35 @@ std::string quoted(std::string_view where) {
     return concat({"\"", where, "\""});
 }
 
+constexpr std::size_t line_width = 80;
+
+// The text broken at blanks into lines of at most 80 columns, for a store whose name is long;
+// only a word longer than a line is left longer.
+std::string wrapped(std::string_view text) {
+    std::string out;
+    std::size_t line_start = 0;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == text.npos ? std::string_view() : text.substr(blank + 1);
+        if (out.size() > line_start && out.size() - line_start + 1 + word.size() > line_width) {
+            out += '\n';
+            line_start = out.size();
+        } else if (out.size() > line_start) {
+            out += ' ';
+        }
+        out += word;
+    }
+    return out + '\n';
+}
+
 }  // namespace
 
 std::string load_table_text(const railway_snapshot& s, std::string_view where) {
-    std::string text = concat({"Seats in ", quoted(where), ", ",
-                               std::to_string(compartment_seats),
-                               " to a class: taken, free and waiting.\n\n"});
+    std::string text =
+        wrapped(concat({"Seats in ", quoted(where), ", ", std::to_string(compartment_seats),
+                        " to a class: taken, free and waiting."})) +
+        '\n';
     std::string names(train_column, ' ');
     for (const compartment c : all_compartments)
         names += left(concat({"  ", compartment_name(c)}), class_words.size());
@@ -97,13 +120,14 @@ std::string waiting_list(const railway_snapshot& s, train_id t) {
 
 std::string train_map_text(const railway_snapshot& s, train_id t, std::string_view where) {
     const train& tr = train_of(t);
-    std::string text = concat({"Train ", std::to_string(tr.train_no), " ", tr.name, " in ",
-                               quoted(where), ".\nX is a seat taken, . a seat free.\n"});
+    std::string text = wrapped(concat({"Train ", std::to_string(tr.train_no), " ", tr.name, " in ",
+                                       quoted(where), "."})) +
+                       "X is a seat taken, . a seat free.\n";
     for (const compartment c : all_compartments) {
         const class_load l = load_of(s, t, c);
         text += concat({"\n", compartment_name(c), ": ", std::to_string(l.taken), " taken, ",
-                        std::to_string(l.free), " free, ", std::to_string(l.waiting),
-                        " waiting\n", seat_grid(s, t, c)});
+                        std::to_string(l.free), " free, ", std::to_string(l.waiting), " waiting\n",
+                        seat_grid(s, t, c)});
     }
     return text + '\n' + waiting_list(s, t);
 }

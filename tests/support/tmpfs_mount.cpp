@@ -11,10 +11,9 @@ namespace railway::testing {
 tmpfs_mount::tmpfs_mount(std::string at, const std::string& options) : at_(std::move(at)) {
     if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0) return;
     const int error = errno;
-    refusal_ = ::geteuid() != 0
-                   ? "needs root to mount a tmpfs (running as uid " + std::to_string(::geteuid()) +
-                         ")"
-                   : "cannot mount a tmpfs here: " + std::string(std::strerror(error));
+    refusal_ = ::geteuid() != 0 ? "needs root to mount a tmpfs (running as uid " +
+                                      std::to_string(::geteuid()) + ")"
+                                : "cannot mount a tmpfs here: " + std::string(std::strerror(error));
 }
 
 tmpfs_mount::~tmpfs_mount() {

@@ -158,9 +158,15 @@ TEST(options, the_report_and_its_train) {
         {{"--report", "-1"}, "unknown option '-1'", true, 0, false},
         {{"--json"}, "--json goes with --report", false, 0, true},
         {{"--report", "--check"}, "--report and --check cannot be used together", true, 0, false},
-        {{"--report", "--export", "d"}, "--report cannot be used with --import or --export", true,
-         0, false},
-        {{"--import=d", "--report"}, "--report cannot be used with --import or --export", true, 0,
+        {{"--report", "--export", "d"},
+         "--report cannot be used with --import or --export",
+         true,
+         0,
+         false},
+        {{"--import=d", "--report"},
+         "--report cannot be used with --import or --export",
+         true,
+         0,
          false},
     };
     for (const report_case& c : table) {

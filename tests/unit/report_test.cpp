@@ -86,11 +86,23 @@ TEST(report, a_train_shows_each_seat_map_and_its_waiting_list_in_order) {
 TEST(report, long_waiting_lists_still_fit_80_columns) {
     railway_snapshot s = sample();
     for (int k = 0; k < 24999; ++k)
-        for (int c = 1; c <= compartment_count; ++c) s.waiting[0].push_back({"zed9999", 2000000000 + k, c});
+        for (int c = 1; c <= compartment_count; ++c)
+            s.waiting[0].push_back({"zed9999", 2000000000 + k, c});
     const std::string text = load_table_text(s, "./railway dbs");
     expect_fits_80_columns(text);
-    EXPECT_NE(text.find("\n12674       0   60 24999      0   60 24999"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\n12674       0   60 24999      0   60 24999"), std::string::npos) << text;
+}
+
+TEST(report, a_long_store_name_is_broken_at_blanks) {
+    const std::string where = "the database railway_" + std::string(40, 'x') + " on host /tmp/" +
+                              std::string(30, 'y') + "/socket";
+    for (const std::string& text :
+         {load_table_text(sample(), where), train_map_text(sample(), t12680, where)}) {
+        expect_fits_80_columns(text);
+        std::string joined = text;
+        std::replace(joined.begin(), joined.end(), '\n', ' ');
+        EXPECT_NE(joined.find("\"" + where + "\""), std::string::npos) << text;
+    }
 }
 
 TEST(report, the_json_table_reads_back_to_the_same_figures) {
@@ -141,7 +153,6 @@ TEST(report, a_store_label_that_is_not_utf8_still_gives_json) {
     const json_value doc = parse_json(load_table_json(sample(), "host \xff\x01"));
     EXPECT_EQ(doc["store"].text(), "host \xef\xbf\xbd\x01");
 }
-
 
 TEST(json_reader, refuses_what_is_not_json) {
     for (const char* text : {"", "{", "{\"a\":1,}", "[1 2]", "\"a\nb\"", "01", "1.", "-", "tru",

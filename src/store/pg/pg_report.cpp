@@ -25,8 +25,7 @@ pg::rows pg_store::read_state(railway_snapshot& into) {
     if (!seats.ok()) return seats;
     for (int i = 0; i < seats.count(); ++i)
         if (const auto at = place_of(seats, i, 0, 1))
-            into.held.hold(at->train, at->cmpt,
-                           static_cast<int>(seats.integer(i, 2).value_or(0)));
+            into.held.hold(at->train, at->cmpt, static_cast<int>(seats.integer(i, 2).value_or(0)));
     pg::rows waiting = conn_.exec(
         "SELECT train_no, cmpt, pnr, user_name FROM bookings WHERE status = 'w' ORDER BY pnr");
     if (!waiting.ok()) return waiting;

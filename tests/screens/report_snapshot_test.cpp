@@ -36,7 +36,8 @@ TEST_P(report_on, every_seat_taken_and_the_waiting_list_in_order) {
             }
     const std::vector<waitlist> carol_waits = {{"carol33", seeded.carol_pnr, 3}};
     for (int i = 0; i < train_count; ++i) {
-        EXPECT_EQ(got.waiting[i], i == index_of(seeded_train) ? carol_waits : std::vector<waitlist>{});
+        EXPECT_EQ(got.waiting[i],
+                  i == index_of(seeded_train) ? carol_waits : std::vector<waitlist>{});
         for (const waitlist& w : got.waiting[i]) EXPECT_EQ(w.cmpt, 3);
     }
     const auto bobby = s.get().bookings_of("bobby22");

@@ -57,7 +57,8 @@ std::string class_object(const railway_snapshot& s, train_id t, compartment c, b
                               field("name", json_string(compartment_name(c))), ",",
                               field("taken", number(l.taken)), ",", field("free", number(l.free)),
                               ",", field("waiting", number(l.waiting))});
-    if (seats) out += "," + field("taken_seats", joined('[', taken_seats(s, t, c), number, ']'));
+    if (seats)
+        out += concat({",", field("taken_seats", joined('[', taken_seats(s, t, c), number, ']'))});
     return out + "}";
 }
 

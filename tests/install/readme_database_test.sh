@@ -8,7 +8,8 @@
 #           stands in for Debian's peer authentication (the test makes no system users); the
 #           blocks run as nobody. Needs root: exits 77 (skipped) otherwise.
 #   own     The block "as yourself, without root", as nobody when run as root.
-# Every server it starts is stopped, and everything it made removed, however it ends.
+# Every server it starts is stopped, and everything it made removed, however it ends (KEEP=1
+# leaves the files for a look).
 set -euo pipefail
 
 [ $# -eq 3 ] || { echo "usage: readme_database_test.sh README BUILD_DIR debian|own" >&2; exit 2; }

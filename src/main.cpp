@@ -13,6 +13,7 @@
 #include "cli/options.hpp"
 #include "cli/program.hpp"
 #include "cli/replies.hpp"
+#include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
 #include "shell/no_core_dumps.hpp"
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
     if (parsed.line.check)
         return railway::deliver(
             railway::check_reply(*store, railway::store_label(database, options.data_dir)));
+    if (parsed.line.report)
+        return railway::deliver(
+            railway::report_reply(*store, railway::store_label(database, options.data_dir),
+                                  {parsed.line.report_train, parsed.line.json}));
 
     const railway::terminal_mode mode;
     int status = 0;

@@ -133,12 +133,11 @@ operation_lock::held text_store::hold_operation() {
     return operations_ ? operations_->hold() : operation_lock::held(nullptr);
 }
 
-std::vector<std::string> text_store::check_invariants() {
+checked_record text_store::read_checked() {
     // The desk itself checks between its own operations, and writes nothing while it does.
-    if (lock_) return check_data_dir(fs_, root_, check_scope::everything);
+    if (lock_) return check_record(fs_, root_, check_scope::everything);
     const auto cannot = [](std::string_view what, const std::string& path, const io_failure& f) {
-        return std::vector<std::string>{std::string(what) + " \"" + path + "\": " + describe(f) +
-                                        "."};
+        return checked_record{{std::string(what) + " \"" + path + "\": " + describe(f) + "."}, {}};
     };
     // Held while reading, so that no link below the directory is followed.
     const unique_file held(fs_, fs_.open_root(root_));
@@ -148,19 +147,30 @@ std::vector<std::string> text_store::check_invariants() {
         if (!dir->valid()) continue;
         const auto info = fs_.fstat(dir->get());
         if (!info) return cannot("Cannot read", *path, info.failure());
-        if (!trusted_dir(*info)) return {untrusted_dir_line(*path, *info)};
+        if (!trusted_dir(*info)) return {{untrusted_dir_line(*path, *info)}, {}};
     }
     // Shared, so that no desk starts while the files are read; a desk that runs holds it.
     const int idle = fs_.lock(held.get(), lock_kind::shared);
-    if (idle == 0) return check_data_dir(fs_, root_, check_scope::everything);
+    if (idle == 0) return check_record(fs_, root_, check_scope::everything);
     if (idle != -EWOULDBLOCK) return cannot("Cannot lock", root_, failure_of(idle));
     // A desk runs: the files are read between two of its operations.
     if (!trains.valid()) return cannot("Cannot read", trains_dir_, failure_of(trains.get()));
     if (lock_within(fs_, trains.get(), lock_kind::shared, wait_for_operation) != 0)
-        return {"The desk on \"" + root_ + "\" was in the middle of an operation for " +
-                std::to_string(wait_for_operation.count() / 1000) +
-                " seconds; nothing was checked. Try again."};
-    return check_data_dir(fs_, root_, check_scope::between_operations);
+        return {{"The desk on \"" + root_ + "\" was in the middle of an operation for " +
+                 std::to_string(wait_for_operation.count() / 1000) +
+                 " seconds; nothing was checked. Try again."},
+                {}};
+    return check_record(fs_, root_, check_scope::between_operations);
+}
+
+std::vector<std::string> text_store::check_invariants() {
+    return read_checked().problems;
+}
+
+snapshot_result text_store::report_snapshot() {
+    checked_record checked = read_checked();
+    if (!checked.problems.empty()) return {std::nullopt, std::move(checked.problems)};
+    return {railway_snapshot{checked.record.held, std::move(checked.record.waiting)}, {}};
 }
 
 }  // namespace railway

@@ -13,6 +13,7 @@
 #include "store/data_dir_lock.hpp"
 #include "store/file_ops.hpp"
 #include "store/file_system.hpp"
+#include "store/invariants.hpp"
 #include "store/ledger.hpp"
 #include "store/reservation_store.hpp"
 #include "store/seat_map.hpp"
@@ -38,6 +39,7 @@ class text_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] snapshot_result report_snapshot() override;
     [[nodiscard]] std::optional<std::string> ended_by() const override;
 
   private:
@@ -68,6 +70,9 @@ class text_store final : public reservation_store {
     [[nodiscard]] bool reread_record();
     // The state that follows from the record, in place of what the store held.
     void adopt(ledger& l);
+    // The record and what the check finds in it: without a desk, under the directory's lock
+    // shared; beside a running desk, between two of its operations.
+    [[nodiscard]] checked_record read_checked();
     [[nodiscard]] bool write_fresh();
     // The PNR counter as its file holds it; false when the file could not be taken as it
     // stands.

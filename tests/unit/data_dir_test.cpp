@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "support/bounded_run.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/hostile_names.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace railway::testing {
 namespace {
@@ -411,10 +411,10 @@ TEST_F(data_dir_test, the_lock_holds_in_a_read_only_directory) {
     close_store();
     const std::string mnt = dir.str() + "/ro";
     fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+    tmpfs_mount disk(mnt, "size=1m,mode=0700");
+    if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
     fs::copy(data_path(), mnt + "/railway dbs", fs::copy_options::recursive);
-    ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ASSERT_TRUE(disk.remount_read_only());
     {
         text_store first(fs, mnt + "/railway dbs");
         EXPECT_EQ(first.open().outcome, open_outcome::later_run);
@@ -422,7 +422,6 @@ TEST_F(data_dir_test, the_lock_holds_in_a_read_only_directory) {
         EXPECT_EQ(second.open().outcome, open_outcome::locked_by_other);
         EXPECT_TRUE(first.bookings_of("alice1"));
     }
-    ::umount(mnt.c_str());
 }
 
 }  // namespace

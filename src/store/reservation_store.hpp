@@ -111,6 +111,10 @@ class reservation_store {
     // Every way in which the stored state breaks the rules, one line each; empty when all
     // holds. Reads and changes nothing it does not have to.
     [[nodiscard]] virtual std::vector<std::string> check_invariants() = 0;
+
+    // What the store is, for a line to an operator: the data directory, or the database and
+    // the server it is on (as last reached), never a password.
+    [[nodiscard]] virtual std::string where() const = 0;
 };
 
 }  // namespace railway

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "accounts/verifier.hpp"
+#include "accounts/account_screens.hpp"
 #include "desk.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "store/pg/pg_store.hpp"
@@ -102,6 +103,42 @@ TEST_F(pg_outcome, a_database_that_cannot_be_reached_is_said_before_the_booking)
         << con.output();
     ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").ok());
     EXPECT_TRUE(bookings().empty());
+}
+
+// Every screen that meets a server that cannot be reached says it in the one same line, and
+// goes back where it came from.
+TEST_F(pg_outcome, a_database_that_cannot_be_reached_reads_the_same_on_every_screen) {
+    ASSERT_EQ(store->book({"alice123", station_id{2}, station_id{9}, train_id{0}, compartment::ac1})
+                  .status,
+              op_status::done);
+    pg::connection server(test_server(), {});
+    ASSERT_TRUE(server.connect());
+    const std::string name = server.quote_identifier(db->name());
+    db->admin().disconnect();
+    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
+    ASSERT_TRUE(server
+                    .exec("SELECT pg_terminate_backend(" + std::to_string(store->session_pid()) +
+                          ", 10000)")
+                    .ok());
+    struct visit {
+        const char* screen;
+        std::string keys;
+        next_screen (*run)(desk&, const current_user&);
+    };
+    const visit visits[] = {
+        {"upcoming travels", "", [](desk& d, const current_user& u) { return check_upcoming(d, u); }},
+        {"waiting list", "", [](desk& d, const current_user& u) { return check_waitlist(d, u); }},
+        {"cancellation", "", [](desk& d, const current_user& u) { return cancelbooking(d, u); }},
+        {"login", "alice123\n", [](desk& d, const current_user&) { return login(d); }},
+        {"sign-up", "bobby123\n", [](desk& d, const current_user&) { return signup(d); }},
+    };
+    for (const visit& v : visits) {
+        scripted_console con(v.keys);
+        desk d{con, *store, least_cost()};
+        (void)v.run(d, alice);
+        EXPECT_TRUE(con.output().ends_with(unreachable)) << v.screen << ":\n" << con.output();
+    }
+    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").ok());
 }
 
 }  // namespace

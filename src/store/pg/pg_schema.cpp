@@ -123,11 +123,19 @@ std::string outside(std::string_view list, std::string_view of) {
     return out;
 }
 
-// SQL true when this session holds each privilege on the railway's relation ($1 is the
-// schema); false, not an error, when the relation is not there.
-std::string privilege(std::string_view kind, std::string_view relation, std::string_view what) {
-    return "coalesce(has_" + std::string(kind) + "_privilege(to_regclass(quote_ident($1) || '." +
-           std::string(relation) + "'), '" + std::string(what) + "'), false)";
+// The oid of a relation of the railway's schema ($1), found in the catalogue: a lookup by name
+// would need a right on the schema that a refused role may not have.
+std::string relation(std::string_view name, std::string_view schema = "$1") {
+    return "(SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+           " WHERE n.nspname = " +
+           std::string(schema) + " AND c.relname = '" + std::string(name) + "')";
+}
+
+// SQL true when this session holds the privilege on the railway's relation; false, not an
+// error, when the relation is not there.
+std::string privilege(std::string_view kind, std::string_view name, std::string_view what) {
+    return "coalesce(has_" + std::string(kind) + "_privilege(" + relation(name) + ", '" +
+           std::string(what) + "'), false)";
 }
 
 std::string all_of(std::initializer_list<std::string> parts) {
@@ -156,14 +164,14 @@ std::string facts_sql() {
            " coalesce((SELECT string_agg(c.relname || ':' || c.relkind::text, ',' ORDER BY"
            " c.relname) FROM pg_class c WHERE c.relnamespace = to_regnamespace($1)"
            " AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S')), ''),"
+           " (SELECT count(*) FROM pg_attribute WHERE attrelid = " +
+           relation("schema_version") +
+           " AND NOT attisdropped AND attname IN ('version', 'program')) = 2,"
            " (SELECT count(*) FROM pg_attribute WHERE attrelid ="
-           " to_regclass(quote_ident($1) || '.schema_version') AND NOT attisdropped"
-           " AND attname IN ('version', 'program')) = 2,"
-           " (SELECT count(*) FROM pg_attribute WHERE attrelid ="
-           " to_regclass('public.schema_version') AND NOT attisdropped AND attname = 'version'"
+           " " + relation("schema_version", "'public'") + " AND NOT attisdropped AND attname = 'version'"
            " AND atttypid = 'integer'::regtype) = 1"
            " AND NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid ="
-           " to_regclass('public.schema_version') AND NOT attisdropped AND attname = 'program'),"
+           " " + relation("schema_version", "'public'") + " AND NOT attisdropped AND attname = 'program'),"
            " coalesce((SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c"
            " WHERE c.relnamespace = to_regnamespace('public') AND c.relname IN"
            " ('accounts', 'bookings', 'pnr_seq', 'schema_version', 'trains')), ''),"
@@ -172,9 +180,9 @@ std::string facts_sql() {
            " WHERE datname = current_database()),"
            " coalesce((SELECT pg_get_userbyid(nspowner)::text FROM pg_namespace"
            " WHERE oid = to_regnamespace($1)), ''),"
-           " coalesce((SELECT pg_get_userbyid(relowner)::text FROM pg_class WHERE oid = coalesce("
-           "to_regclass(quote_ident($1) || '.accounts'), to_regclass('public.schema_version'))),"
-           " ''), " +
+           " coalesce((SELECT pg_get_userbyid(relowner)::text FROM pg_class WHERE oid = coalesce(" +
+           relation("accounts") +
+           ", " + relation("schema_version", "'public'") + ")), ''), " +
            may_read + ", " + may_write + ", current_database()::text";
 }
 
@@ -238,6 +246,8 @@ class schema_start {
         if (const std::string missing = outside(our_relations, f_.relations); !missing.empty())
             return refused(c_, "holds only some of the railway tables (" + missing +
                                    " missing); nothing was changed.");
+        // Its version row cannot be read without the rights to it.
+        if (!f_.may_read) return no_grant();
         const rows r = c_.exec("SELECT version, program FROM schema_version");
         if (!r.ok()) return failed(r);
         const auto version = r.count() == 1 ? r.integer(0, 0) : std::nullopt;
@@ -251,7 +261,6 @@ class schema_start {
             return refused(c_, "holds railway data of an unknown version (" +
                                    std::to_string(*version) + ").");
         if (use_ == schema_use::write && !f_.may_write) return no_grant();
-        if (use_ == schema_use::read && !f_.may_read) return no_grant();
         return {schema_state::ready, {}};
     }
 

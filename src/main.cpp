@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
 
     const railway::desk_options& options = parsed.line.desk;
     const auto store = railway::make_store(database, fs, options.data_dir);
-    if (parsed.line.check)
-        return railway::deliver(railway::check_reply(*store));
+    if (parsed.line.check) return railway::deliver(railway::check_reply(*store));
 
     const railway::terminal_mode mode;
     int status = 0;

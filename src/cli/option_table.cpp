@@ -51,7 +51,8 @@ std::string_view conflicting_options(const command_line& line, bool database_cho
     if (!line.import_dir && !line.export_dir) return {};
     if (line.import_dir && line.export_dir) return "--import and --export cannot be used together";
     if (line.check) return "--check cannot be used with --import or --export";
-    if (!database_chosen) return "--import and --export need --database CONNINFO or RAILWAY_DATABASE";
+    if (!database_chosen)
+        return "--import and --export need --database CONNINFO or RAILWAY_DATABASE";
     return {};
 }
 

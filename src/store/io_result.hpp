@@ -53,8 +53,8 @@ class [[nodiscard]] io_result {
     [[nodiscard]] const io_failure& failure() const { return failure_; }
     // Absent: not there, or there but damaged; either way rebuilt rather than refused.
     [[nodiscard]] bool absent() const {
-        return !ok() &&
-               (failure_.kind == io_error_kind::not_found || failure_.kind == io_error_kind::damaged);
+        return !ok() && (failure_.kind == io_error_kind::not_found ||
+                         failure_.kind == io_error_kind::damaged);
     }
     [[nodiscard]] bool unreachable() const {
         return !ok() && failure_.kind == io_error_kind::unreachable;

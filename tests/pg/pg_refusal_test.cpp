@@ -30,8 +30,10 @@ open_report open_with(const std::string& conninfo) {
 
 // Tables anywhere but the railway's own schema: another program's, or an older desk's.
 [[nodiscard]] long long foreign_table_count(scratch_database& db) {
-    return db.sql("SELECT count(*) FROM pg_tables WHERE schemaname NOT IN ('railway', 'pg_catalog',"
-                  " 'information_schema')")
+    return db
+        .sql(
+            "SELECT count(*) FROM pg_tables WHERE schemaname NOT IN ('railway', 'pg_catalog',"
+            " 'information_schema')")
         .integer(0, 0)
         .value_or(-1);
 }
@@ -55,8 +57,8 @@ TEST(pg_refusal_test, a_connection_string_that_does_not_parse) {
 // its password, in the server's "does not exist".
 TEST(pg_refusal_test, a_mistyped_uri_is_not_taken_for_a_database_name) {
     for (const std::string text :
-         {"postgresql:/clerk:hunter2secret@db/railway", "postgresq://clerk:hunter2secret@db/railway",
-          "postgres:clerk:hunter2secret@db"})
+         {"postgresql:/clerk:hunter2secret@db/railway",
+          "postgresq://clerk:hunter2secret@db/railway", "postgres:clerk:hunter2secret@db"})
         expect_refused(open_with(text), "is neither a URI (postgresql://...) nor key=value pairs");
 }
 
@@ -89,7 +91,8 @@ TEST(pg_refusal_test, no_line_holds_the_password) {
     const std::string at = nowhere.str();
     std::vector<std::string> shapes = {
         "host=" + at + " port=5999 dbname=railway password=hunter2secret",
-        "host=" + at + " port=5999 password='hunter2secret' dbname='postgresql://u:hunter2secret@h/d'",
+        "host=" + at +
+            " port=5999 password='hunter2secret' dbname='postgresql://u:hunter2secret@h/d'",
         "postgresql://clerk:hunter2secret@/railway?host=" + at + "&port=5999",
         "postgresql:///railway?host=" + at + "&port=5999&password=hunter2secret",
         "postgresql://clerk:hunter2secret%zz@db/railway",
@@ -150,7 +153,8 @@ TEST(pg_refusal_test, a_railway_schema_of_another_program_is_refused) {
         scratch_database db;
         db.sql("CREATE SCHEMA railway");
         db.sql(sql);
-        expect_refused(open_with(db.conninfo()), "holds tables of another program in schema railway");
+        expect_refused(open_with(db.conninfo()),
+                       "holds tables of another program in schema railway");
         EXPECT_EQ(railway_table_count(db), 1) << "nothing was made beside them";
     }
 }

@@ -222,7 +222,8 @@ TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
         {"DROP INDEX bookings_waiting", "index missing: bookings_waiting"},
         {"ALTER TABLE bookings ALTER COLUMN origin DROP NOT NULL",
          "NOT NULL missing: bookings.origin"},
-        {"INSERT INTO accounts VALUES ('bad-name', '$tok')", "account name outside the rules: bad-name"},
+        {"INSERT INTO accounts VALUES ('bad-name', '$tok')",
+         "account name outside the rules: bad-name"},
         {"INSERT INTO accounts VALUES (E'esc\\x1b[2Jname', '$tok')",
          "account name outside the rules: esc\\x1b[2Jname"},
     };
@@ -230,13 +231,16 @@ TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
     const std::vector<std::string> found = store->check_invariants();
     for (const damage& d : cases)
         EXPECT_NE(std::find(found.begin(), found.end(), d.says), found.end())
-            << d.says << " in:\n" << ::testing::PrintToString(found);
+            << d.says << " in:\n"
+            << ::testing::PrintToString(found);
     EXPECT_EQ(found.size(), std::size(cases));
 
     // Put right again, so that the fixture's own check at the end holds.
     db->sql("DELETE FROM accounts WHERE name <> 'alice1'");
     db->sql("INSERT INTO trains VALUES (12690, 2)");
-    db->sql("ALTER TABLE accounts ADD CONSTRAINT accounts_name_check CHECK (name ~ '^[A-Za-z0-9]{6,16}$')");
+    db->sql(
+        "ALTER TABLE accounts ADD CONSTRAINT accounts_name_check CHECK (name ~ "
+        "'^[A-Za-z0-9]{6,16}$')");
     db->sql("CREATE INDEX bookings_waiting ON bookings (train_no, cmpt, pnr) WHERE status = 'w'");
     db->sql("ALTER TABLE bookings ALTER COLUMN origin SET NOT NULL");
 }
@@ -245,8 +249,9 @@ TEST_F(pg_store_test, the_check_refuses_a_newer_schema_and_reads_nothing_of_it) 
     db->sql("UPDATE schema_version SET version = 3");
     const std::vector<std::string> found = store->check_invariants();
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("holds railway data of a newer version (3); this desk reads version 2."),
-              std::string::npos)
+    EXPECT_NE(
+        found[0].find("holds railway data of a newer version (3); this desk reads version 2."),
+        std::string::npos)
         << found[0];
     db->sql("UPDATE schema_version SET version = 2");
 }
@@ -258,7 +263,8 @@ TEST(pg_store_check, an_empty_database_has_no_railway_tables) {
     EXPECT_EQ(checker.check_invariants(),
               std::vector<std::string>{"There are no railway tables in the database " + db.name() +
                                        " on host " + server_host() + "."});
-    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_namespace WHERE nspname = 'railway'").integer(0, 0), 0)
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_namespace WHERE nspname = 'railway'").integer(0, 0),
+              0)
         << "a check makes nothing";
 }
 

@@ -3,7 +3,6 @@
 #include "store/pg/pg_transfer.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,7 +276,8 @@ TEST_F(pg_transfer_test, a_failed_export_names_the_directory_asked_for_and_why) 
     const std::string out = (work.path() / "no such folder" / "out").string();
     const auto r = pg::export_directory(db.conninfo(), files, out, {});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.summary, "Nothing was exported: " + out + " could not be made: No such file or directory.");
+    EXPECT_EQ(r.summary,
+              "Nothing was exported: " + out + " could not be made: No such file or directory.");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "accounts/verifier.hpp"
 #include "accounts/account_screens.hpp"
+#include "accounts/verifier.hpp"
 #include "desk.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "store/pg/pg_store.hpp"
@@ -126,7 +126,8 @@ TEST_F(pg_outcome, a_database_that_cannot_be_reached_reads_the_same_on_every_scr
         next_screen (*run)(desk&, const current_user&);
     };
     const visit visits[] = {
-        {"upcoming travels", "", [](desk& d, const current_user& u) { return check_upcoming(d, u); }},
+        {"upcoming travels", "",
+         [](desk& d, const current_user& u) { return check_upcoming(d, u); }},
         {"waiting list", "", [](desk& d, const current_user& u) { return check_waitlist(d, u); }},
         {"cancellation", "", [](desk& d, const current_user& u) { return cancelbooking(d, u); }},
         {"login", "alice123\n", [](desk& d, const current_user&) { return login(d); }},

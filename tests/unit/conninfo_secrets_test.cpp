@@ -56,8 +56,9 @@ TEST(conninfo_secrets, the_forms_libpq_shows_are_masked_too) {
 }
 
 TEST(conninfo_secrets, what_holds_no_password_is_left_as_it_is) {
-    for (const std::string c : {"host=db dbname=railway user=clerk", "postgresql://clerk@db/railway",
-                                "railway", "", "user=a@b host=db"}) {
+    for (const std::string c :
+         {"host=db dbname=railway user=clerk", "postgresql://clerk@db/railway", "railway", "",
+          "user=a@b host=db"}) {
         EXPECT_TRUE(pg::secret_spans(c).empty()) << c;
         std::string wiped = c;
         pg::wipe_secrets(wiped.data());

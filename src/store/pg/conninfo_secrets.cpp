@@ -20,8 +20,7 @@ bool is_quote(char c) {
 
 // The value after "password" and its '=' at at: quoted (with backslash escapes) or up to the
 // next blank; in a URI's query also up to the next '&'.
-void keyword_value(std::string_view s, std::size_t at, bool in_query,
-                   std::vector<text_span>& out) {
+void keyword_value(std::string_view s, std::size_t at, bool in_query, std::vector<text_span>& out) {
     std::size_t i = at;
     while (i < s.size() && is_blank(s[i])) ++i;
     if (i == s.size() || s[i] != '=') return;
@@ -30,7 +29,8 @@ void keyword_value(std::string_view s, std::size_t at, bool in_query,
     std::size_t end = i;
     if (i < s.size() && s[i] == '\'') {
         end = ++i;
-        while (end < s.size() && s[end] != '\'') end += s[end] == '\\' && end + 1 < s.size() ? 2 : 1;
+        while (end < s.size() && s[end] != '\'')
+            end += s[end] == '\\' && end + 1 < s.size() ? 2 : 1;
         end = std::min(end, s.size());
     } else {
         while (end < s.size() && !is_blank(s[end]) && !(in_query && s[end] == '&')) ++end;
@@ -41,9 +41,9 @@ void keyword_value(std::string_view s, std::size_t at, bool in_query,
 void keyword_values(std::string_view s, std::vector<text_span>& out) {
     constexpr std::string_view keyword = "password";
     for (std::size_t i = 0; i + keyword.size() <= s.size(); ++i) {
-        const bool match = std::equal(keyword.begin(), keyword.end(), s.begin() + i, [](char k, char c) {
-            return k == std::tolower(static_cast<unsigned char>(c));
-        });
+        const bool match = std::equal(
+            keyword.begin(), keyword.end(), s.begin() + i,
+            [](char k, char c) { return k == std::tolower(static_cast<unsigned char>(c)); });
         if (!match) continue;
         const bool in_query = i > 0 && (s[i - 1] == '?' || s[i - 1] == '&');
         keyword_value(s, i + keyword.size(), in_query, out);
@@ -123,10 +123,9 @@ secret_mask::secret_mask(std::string_view conninfo) {
         for (std::string form : {std::string(raw), unescaped(raw), percent_decoded(raw)})
             if (!form.empty()) secrets_.push_back(std::move(form));
     }
-    std::sort(secrets_.begin(), secrets_.end(),
-              [](const std::string& a, const std::string& b) {
-                  return a.size() != b.size() ? a.size() > b.size() : a < b;
-              });
+    std::sort(secrets_.begin(), secrets_.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
     secrets_.erase(std::unique(secrets_.begin(), secrets_.end()), secrets_.end());
     // A part of a longer one (what precedes an '@' inside a password) is masked with it; on
     // its own it would only blot out letters of every line.
@@ -149,7 +148,8 @@ std::string secret_mask::operator()(std::string_view text) const {
 
 void wipe_secrets(char* conninfo) {
     const std::string_view text(conninfo, std::strlen(conninfo));
-    for (const text_span& span : secret_spans(text)) std::memset(conninfo + span.from, 'x', span.length);
+    for (const text_span& span : secret_spans(text))
+        std::memset(conninfo + span.from, 'x', span.length);
 }
 
 }  // namespace railway::pg

@@ -39,10 +39,12 @@ std::string joined_lines(const char* text) {
     while (!rest.empty()) {
         std::string_view line = rest.substr(0, rest.find('\n'));
         rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        while (!line.empty() && (line.front() == '\t' || line.front() == ' ')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == '\t' || line.front() == ' '))
+            line.remove_prefix(1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         if (line.empty()) continue;
-        if (!out.empty()) out += std::string_view(".?!:").find(out.back()) == std::string_view::npos ? ". " : " ";
+        if (!out.empty())
+            out += std::string_view(".?!:").find(out.back()) == std::string_view::npos ? ". " : " ";
         out += line;
     }
     return out;

@@ -158,7 +158,8 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
     remove_stale_partials(dir);
     staging out(fs, partial_name(dir));
     if (const int made = out.make_dir(out.path()); made != 0)
-        return refusal("Nothing was exported: " + dir + " could not be made: " + reason(made) + ".");
+        return refusal("Nothing was exported: " + dir + " could not be made: " + reason(made) +
+                       ".");
     counts n;
     std::string why = write_accounts(c, out, dir, progress, n);
     if (why.empty()) why = write_trains(c, out, dir);

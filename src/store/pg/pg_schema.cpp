@@ -147,16 +147,15 @@ std::string all_of(std::initializer_list<std::string> parts) {
 // Everything the start decides on, in one statement that reads only the catalogue.
 std::string facts_sql() {
     const std::string usage = "coalesce(has_schema_privilege(to_regnamespace($1), 'USAGE'), false)";
-    const std::string may_read = all_of({usage, privilege("table", "accounts", "SELECT"),
-                                         privilege("table", "bookings", "SELECT"),
-                                         privilege("table", "trains", "SELECT"),
-                                         privilege("table", "schema_version", "SELECT"),
-                                         privilege("sequence", "pnr_seq", "SELECT")});
-    const std::string may_write = all_of(
-        {may_read, privilege("table", "accounts", "INSERT"),
-         privilege("table", "bookings", "INSERT"), privilege("table", "bookings", "UPDATE"),
-         privilege("table", "bookings", "DELETE"), privilege("table", "trains", "UPDATE"),
-         privilege("sequence", "pnr_seq", "USAGE")});
+    const std::string may_read = all_of(
+        {usage, privilege("table", "accounts", "SELECT"), privilege("table", "bookings", "SELECT"),
+         privilege("table", "trains", "SELECT"), privilege("table", "schema_version", "SELECT"),
+         privilege("sequence", "pnr_seq", "SELECT")});
+    const std::string may_write =
+        all_of({may_read, privilege("table", "accounts", "INSERT"),
+                privilege("table", "bookings", "INSERT"), privilege("table", "bookings", "UPDATE"),
+                privilege("table", "bookings", "DELETE"), privilege("table", "trains", "UPDATE"),
+                privilege("sequence", "pnr_seq", "USAGE")});
     return "SELECT current_setting('transaction_read_only') = 'on', pg_is_in_recovery(),"
            " has_database_privilege(current_database(), 'CREATE'),"
            " to_regnamespace($1) IS NOT NULL,"
@@ -168,10 +167,14 @@ std::string facts_sql() {
            relation("schema_version") +
            " AND NOT attisdropped AND attname IN ('version', 'program')) = 2,"
            " (SELECT count(*) FROM pg_attribute WHERE attrelid ="
-           " " + relation("schema_version", "'public'") + " AND NOT attisdropped AND attname = 'version'"
+           " " +
+           relation("schema_version", "'public'") +
+           " AND NOT attisdropped AND attname = 'version'"
            " AND atttypid = 'integer'::regtype) = 1"
            " AND NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid ="
-           " " + relation("schema_version", "'public'") + " AND NOT attisdropped AND attname = 'program'),"
+           " " +
+           relation("schema_version", "'public'") +
+           " AND NOT attisdropped AND attname = 'program'),"
            " coalesce((SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c"
            " WHERE c.relnamespace = to_regnamespace('public') AND c.relname IN"
            " ('accounts', 'bookings', 'pnr_seq', 'schema_version', 'trains')), ''),"
@@ -181,8 +184,7 @@ std::string facts_sql() {
            " coalesce((SELECT pg_get_userbyid(nspowner)::text FROM pg_namespace"
            " WHERE oid = to_regnamespace($1)), ''),"
            " coalesce((SELECT pg_get_userbyid(relowner)::text FROM pg_class WHERE oid = coalesce(" +
-           relation("accounts") +
-           ", " + relation("schema_version", "'public'") + ")), ''), " +
+           relation("accounts") + ", " + relation("schema_version", "'public'") + ")), ''), " +
            may_read + ", " + may_write + ", current_database()::text";
 }
 
@@ -208,8 +210,8 @@ struct schema_facts {
 schema_facts facts_of(const rows& r) {
     const auto flag = [&](int col) { return r.text(0, col) == "t"; };
     const auto text = [&](int col) { return std::string(r.text(0, col)); };
-    return {flag(0),  flag(1),  flag(2),  flag(3),  flag(4),  text(5),  flag(6),  flag(7),
-            text(8),  text(9),  text(10), text(11), text(12), flag(13), flag(14), text(15)};
+    return {flag(0), flag(1), flag(2),  flag(3),  flag(4),  text(5),  flag(6),  flag(7),
+            text(8), text(9), text(10), text(11), text(12), flag(13), flag(14), text(15)};
 }
 
 class schema_start {
@@ -258,8 +260,8 @@ class schema_start {
                                    std::to_string(*version) + "); this desk reads version " +
                                    std::to_string(schema_version) + ".");
         if (*version < schema_version)
-            return refused(c_, "holds railway data of an unknown version (" +
-                                   std::to_string(*version) + ").");
+            return refused(
+                c_, "holds railway data of an unknown version (" + std::to_string(*version) + ").");
         if (use_ == schema_use::write && !f_.may_write) return no_grant();
         return {schema_state::ready, {}};
     }
@@ -295,15 +297,17 @@ class schema_start {
                                      f_.tables_owner + ") to move them into schema " +
                                      std::string(railway_schema) + ".";
         if (!f_.may_create_schema)
-            return refused(c_, "holds the railway tables in schema public, where an older desk"
-                               " made them; " +
-                                   as_owner);
+            return refused(c_,
+                           "holds the railway tables in schema public, where an older desk"
+                           " made them; " +
+                               as_owner);
         for (const std::string& sql : move_statements()) {
             const rows moved = c_.exec(sql);
             if (moved.sqlstate() == "42501")
-                return refused(c_, "holds the railway tables in schema public, where an older"
-                                   " desk made them, and role " +
-                                       f_.user + " may not move them; " + as_owner);
+                return refused(c_,
+                               "holds the railway tables in schema public, where an older"
+                               " desk made them, and role " +
+                                   f_.user + " may not move them; " + as_owner);
             if (!moved.ok()) return failed(moved);
         }
         return schema_check{schema_state::moved, {}};
@@ -353,8 +357,8 @@ class schema_start {
                       "; GRANT SELECT ON ALL SEQUENCES IN SCHEMA " + s + " TO " + role;
         return refused_line("Role " + f_.user + " may not " +
                             (use_ == schema_use::write ? "write" : "read") +
-                            " the railway tables in the " + c_.where() + ": ask their owner (role " +
-                            f_.tables_owner + ") for " + grants + ".");
+                            " the railway tables in the " + c_.where() +
+                            ": ask their owner (role " + f_.tables_owner + ") for " + grants + ".");
     }
 
     std::string quoted(const std::string& name) const {
@@ -400,11 +404,11 @@ schema_check ensure_schema(connection& c) {
         return result;
     }
     if (const rows r = c.exec("COMMIT"); !r.ok())
-        return {schema_state::refused, r.status() == outcome::lost
-                                           ? c.cannot_connect()
-                                           : "The " + c.where() +
-                                                 " could not be prepared for the railway: " +
-                                                 r.message()};
+        return {
+            schema_state::refused,
+            r.status() == outcome::lost
+                ? c.cannot_connect()
+                : "The " + c.where() + " could not be prepared for the railway: " + r.message()};
     return result;
 }
 
@@ -436,7 +440,8 @@ std::vector<std::string> schema_damage(connection& c) {
         const std::array<std::string_view, 1> params = {p.param};
         const rows r = p.param.empty() ? c.exec(p.sql) : c.exec(p.sql, params);
         if (!r.ok()) return {"the database could not be read: " + r.message()};
-        for (int i = 0; i < r.count(); ++i) lines.push_back(std::string(p.says) + std::string(r.text(i, 0)));
+        for (int i = 0; i < r.count(); ++i)
+            lines.push_back(std::string(p.says) + std::string(r.text(i, 0)));
     }
     return lines;
 }

@@ -155,7 +155,8 @@ open_report pg_store::open() {
     if (schema.state == pg::schema_state::moved)
         report.notes.push_back("Moved the railway tables of the " + conn_.where() +
                                " from schema public into schema " +
-                               std::string(pg::railway_schema) + ", where the desk now keeps them.");
+                               std::string(pg::railway_schema) +
+                               ", where the desk now keeps them.");
     give_waiting_seats(report);
     return report;
 }

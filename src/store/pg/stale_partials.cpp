@@ -45,7 +45,8 @@ std::vector<std::string> names_in(int dir_fd) {
 // A directory of this user beneath parent_fd, opened without following a link, so that
 // nothing put in its place leads the removal elsewhere.
 int open_own_dir(int parent_fd, const std::string& name) {
-    const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
@@ -90,8 +91,7 @@ void remove_stale_partials(const std::string& dir) {
     const std::string parent = path.has_parent_path() ? path.parent_path().string() : ".";
     if (path.filename().empty()) return;
     const std::string prefix = path.filename().string() + std::string(partial_infix);
-    const fd_closer parent_fd{
-        ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const fd_closer parent_fd{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (parent_fd.fd < 0) return;
     for (const std::string& name : names_in(parent_fd.fd)) {
         if (!name.starts_with(prefix)) continue;

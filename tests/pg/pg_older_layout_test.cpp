@@ -100,6 +100,20 @@ TEST_F(pg_older_layout_test, a_check_names_the_layout_and_changes_nothing) {
     EXPECT_EQ(tables_in("public"), 4);
 }
 
+// Another program's tables, or what is left of an older desk's: nothing is guessed.
+TEST_F(pg_older_layout_test, only_some_of_the_tables_move_nowhere) {
+    db->sql("DROP TABLE public.bookings");
+    pg_store desk(db->conninfo());
+    const open_report r = desk.open();
+    EXPECT_EQ(r.outcome, open_outcome::refused);
+    EXPECT_NE(r.refusal.find("holds some of the tables an older desk made in schema public"
+                             " (accounts,pnr_seq,schema_version,trains), but not all of them"),
+              std::string::npos)
+        << r.refusal;
+    EXPECT_EQ(tables_in("public"), 3);
+    EXPECT_EQ(tables_in("railway"), 0);
+}
+
 TEST_F(pg_older_layout_test, a_role_that_may_not_move_them_is_told_who_may) {
     const std::string role = db->name() + "_clerk";
     pg::connection server(test_server(), {});

@@ -58,8 +58,14 @@ TEST(pg_refusal_test, a_connection_string_that_does_not_parse) {
 TEST(pg_refusal_test, a_mistyped_uri_is_not_taken_for_a_database_name) {
     for (const std::string text :
          {"postgresql:/clerk:hunter2secret@db/railway",
-          "postgresq://clerk:hunter2secret@db/railway", "postgres:clerk:hunter2secret@db"})
+          "postgresq://clerk:hunter2secret@db/railway", "postgres:clerk:hunter2secret@db"}) {
         expect_refused(open_with(text), "is neither a URI (postgresql://...) nor key=value pairs");
+        pg_store checker(text);
+        const std::vector<std::string> lines = checker.check_invariants();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("is neither a URI"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find(password), std::string::npos) << lines[0];
+    }
 }
 
 TEST(pg_refusal_test, a_plain_name_is_taken_as_the_database_name) {

@@ -200,8 +200,10 @@ bool connection::connect() {
         "tcp_user_timeout",          "dbname",          nullptr};
     const std::array<const char*, 6> values = {"railway-desk",    "10",   "30", "30000",
                                                conninfo_.c_str(), nullptr};
-    if (!libpq()) {
-        error_ = missing_library();
+    // What does not parse, or is a mistyped URI, is never sent to a server.
+    if (const auto bad = check_conninfo()) {
+        error_ = *bad;
+        conn_.reset();
         return false;
     }
     conn_.reset(pq().connectdbParams(keys.data(), values.data(), 1));

@@ -286,8 +286,10 @@ class schema_start {
         if (r.count() != 1 || r.integer(0, 0) != 1) return std::nullopt;
         if (f_.older_names != older_names)
             return refused(c_,
-                           "holds only some of an older desk's railway tables in schema public;"
-                           " nothing was changed.");
+                           "holds some of the tables an older desk made in schema public"
+                           " (" +
+                               f_.older_names +
+                               "), but not all of them; nothing was read or changed.");
         if (use_ == schema_use::read)
             return refused(c_,
                            "holds the railway tables in schema public, where an older desk made"

@@ -78,6 +78,7 @@ std::vector<std::string> pg_store::check_invariants() {
                              : "the database could not be read: " + r.message());
         return broken;
     };
+    if (const auto bad = conn_.check_conninfo()) return {*bad};
     if (!ensure_connected()) return {conn_.cannot_connect()};
     // One snapshot for every rule, so that desks working meanwhile cannot make a false alarm.
     if (const pg::rows r = conn_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())

@@ -50,6 +50,17 @@ class pg_outcome : public pg_store_fixture {
         return con.output();
     }
 
+    // The database takes no connection any more and the store's session is ended: the
+    // server cannot be reached until it is opened again.
+    void close_database(pg::connection& server, const std::string& name) {
+        db->admin().disconnect();
+        ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
+        ASSERT_TRUE(server
+                        .exec("SELECT pg_terminate_backend(" +
+                              std::to_string(store->session_pid()) + ", 10000)")
+                        .ok());
+    }
+
     std::vector<passenger> bookings() {
         const auto b = store->bookings_of("alice123");
         EXPECT_TRUE(b.ok()) << "the next read connects again";
@@ -90,12 +101,7 @@ TEST_F(pg_outcome, a_database_that_cannot_be_reached_is_said_before_the_booking)
     pg::connection server(test_server(), {});
     ASSERT_TRUE(server.connect());
     const std::string name = server.quote_identifier(db->name());
-    db->admin().disconnect();
-    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
-    ASSERT_TRUE(server
-                    .exec("SELECT pg_terminate_backend(" + std::to_string(store->session_pid()) +
-                          ", 10000)")
-                    .ok());
+    close_database(server, name);
     scripted_console con(book_keys);
     desk d{con, *store, least_cost()};
     EXPECT_EQ(newbooking(d, alice).id, screen::mainmenu);
@@ -114,12 +120,7 @@ TEST_F(pg_outcome, a_database_that_cannot_be_reached_reads_the_same_on_every_scr
     pg::connection server(test_server(), {});
     ASSERT_TRUE(server.connect());
     const std::string name = server.quote_identifier(db->name());
-    db->admin().disconnect();
-    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
-    ASSERT_TRUE(server
-                    .exec("SELECT pg_terminate_backend(" + std::to_string(store->session_pid()) +
-                          ", 10000)")
-                    .ok());
+    close_database(server, name);
     struct visit {
         const char* screen;
         std::string keys;

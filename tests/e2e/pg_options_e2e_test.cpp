@@ -228,5 +228,28 @@ TEST(pg_options, a_failed_export_says_why_and_names_the_directory_asked_for) {
     EXPECT_EQ(s.transcript().find(".partial-"), std::string::npos) << s.transcript();
 }
 
+// Ctrl-C in the middle of an export: the partial directory goes, then the signal ends it.
+TEST(pg_options, an_interrupted_export_leaves_no_partial_directory) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    {
+        pg_store maker(db.conninfo());
+        ASSERT_NE(maker.open().outcome, open_outcome::refused);
+    }
+    db.sql(
+        "INSERT INTO accounts SELECT 'user' || lpad(i::text, 6, '0'), '$tok'"
+        " FROM generate_series(1, 4000) i");
+    const fs::path out = work.path() / "out";
+    pty_session s({RAILWAY_DESK, "--database", db.conninfo(), "--export", out.string()},
+                  work.str());
+    ASSERT_TRUE(s.expect("Accounts: ", 20s)) << s.transcript();
+    s.kill(SIGINT);
+    EXPECT_EQ(s.wait_exit(60s), 128 + SIGINT) << s.transcript();
+    EXPECT_FALSE(fs::exists(out));
+    for (const auto& e : fs::directory_iterator(work.path()))
+        ADD_FAILURE() << "left behind: " << e.path();
+}
+
 }  // namespace
 }  // namespace railway::testing

@@ -8,6 +8,7 @@
 
 #include "store/file_ops.hpp"
 #include "store/passenger.hpp"
+#include "store/pg/interrupt_watch.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_text_state.hpp"
 #include "store/pg/pg_transfer.hpp"
@@ -98,7 +99,8 @@ std::string reason(int negative_errno) {
 // One file per account, its bookings in the order they were made. Lines name the directory
 // asked for (shown), not the partial one the files go to first.
 std::string write_accounts(connection& c, staging& out, const std::string& shown,
-                           const transfer_progress& progress, counts& n) {
+                           const interrupt_watch& watch, const transfer_progress& progress,
+                           counts& n) {
     const rows accounts = c.exec("SELECT name, verifier FROM accounts ORDER BY name");
     const rows bookings = c.exec(
         "SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
@@ -109,6 +111,7 @@ std::string write_accounts(connection& c, staging& out, const std::string& shown
     const int total = accounts.count();
     int b = 0;
     for (int i = 0; i < total; ++i) {
+        if (watch.interrupted()) return "the export was interrupted.";
         const std::string name(accounts.text(i, 0));
         account a{std::string(accounts.text(i, 1)), {}, {}};
         // Both lists are in name order, so each account's bookings follow on from the last.
@@ -156,13 +159,16 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
         return refusal("Nothing was exported: " + schema.refusal);
 
     remove_stale_partials(dir);
+    // Before the staging, so that a signal is raised again only once the partial is gone.
+    const interrupt_watch watch;
     staging out(fs, partial_name(dir));
     if (const int made = out.make_dir(out.path()); made != 0)
         return refusal("Nothing was exported: " + dir + " could not be made: " + reason(made) +
                        ".");
     counts n;
-    std::string why = write_accounts(c, out, dir, progress, n);
+    std::string why = write_accounts(c, out, dir, watch, progress, n);
     if (why.empty()) why = write_trains(c, out, dir);
+    if (why.empty() && watch.interrupted()) why = "the export was interrupted.";
     if (why.empty()) {
         if (const int moved = fs.rename(out.path(), dir); moved != 0) {
             why = dir + " could not be put in place: " + reason(moved) + ".";

@@ -14,6 +14,7 @@
 #include "cli/options.hpp"
 #include "cli/program.hpp"
 #include "cli/replies.hpp"
+#include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
 #include "shell/standard_descriptors.hpp"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     const railway::desk_options& options = parsed.line.desk;
     const auto store = railway::make_store(database, fs, options.data_dir);
     if (parsed.line.check) return railway::deliver(railway::check_reply(*store));
+    if (parsed.line.report)
+        return railway::deliver(railway::report_reply(
+            *store, store->where(), {parsed.line.report_train, parsed.line.json}));
 
     const railway::terminal_mode mode;
     int status = 0;

@@ -1,4 +1,6 @@
 // The options of both programs, one row each.
+#include <charconv>
+
 #include "cli/options.hpp"
 
 namespace railway {
@@ -10,6 +12,15 @@ bool set(std::optional<std::string>& into, std::string_view value) {
     if (value.empty()) return false;
     into = std::string(value);
     return true;
+}
+
+// A train's public number, as the train list shows it; nothing else names a train.
+bool set_train(std::optional<train_id>& into, std::string_view value) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size()) return false;
+    into = train_index(number);
+    return into.has_value();
 }
 
 constexpr option_row rows[] = {
@@ -26,6 +37,17 @@ constexpr option_row rows[] = {
     {"check", "", "check the data, print each problem found and exit (1 if any)",
      [](command_line& line, std::string_view) {
          line.check = true;
+         return true;
+     }},
+    {"report", "TRAIN", "show the seats and waiting lists, or TRAIN's seat map; exit",
+     [](command_line& line, std::string_view value) {
+         line.report = true;
+         return value.empty() || set_train(line.report_train, value);
+     },
+     true},
+    {"json", "", "give the report as JSON",
+     [](command_line& line, std::string_view) {
+         line.json = true;
          return true;
      }},
     // An empty connection string leaves everything to libpq's environment (PGHOST and the

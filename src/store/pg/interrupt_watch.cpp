@@ -23,7 +23,7 @@ extern "C" void note_signal(int sig) {
 
 interrupt_watch::interrupt_watch() {
     caught = 0;
-    struct sigaction note{};
+    struct sigaction note {};
     note.sa_handler = note_signal;
     note.sa_flags = SA_RESTART;
     sigemptyset(&note.sa_mask);
@@ -34,7 +34,8 @@ interrupt_watch::interrupt_watch() {
 }
 
 interrupt_watch::~interrupt_watch() {
-    for (std::size_t i = 0; i < watched.size(); ++i) (void)::sigaction(watched[i], &earlier[i], nullptr);
+    for (std::size_t i = 0; i < watched.size(); ++i)
+        (void)::sigaction(watched[i], &earlier[i], nullptr);
     if (caught != 0) (void)::raise(caught);
 }
 

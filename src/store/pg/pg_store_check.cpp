@@ -70,9 +70,10 @@ std::string line_of(const rule& r, const pg::rows& rows, int row) {
 
 }  // namespace
 
-std::vector<std::string> pg_store::check_invariants() {
+std::vector<std::string> pg_store::check_snapshot(railway_snapshot* into) {
     std::vector<std::string> broken;
     const auto unreadable = [&](const pg::rows& r) {
+        (void)conn_.exec("ROLLBACK");
         broken.push_back(r.status() == pg::outcome::lost
                              ? conn_.cannot_connect()
                              : "the database could not be read: " + r.message());
@@ -92,14 +93,17 @@ std::vector<std::string> pg_store::check_invariants() {
     broken = pg::schema_damage(conn_);
     for (const rule& rl : rules) {
         const pg::rows r = conn_.exec(rl.sql);
-        if (!r.ok()) {
-            (void)conn_.exec("ROLLBACK");
-            return unreadable(r);
-        }
+        if (!r.ok()) return unreadable(r);
         for (int i = 0; i < r.count(); ++i) broken.push_back(line_of(rl, r, i));
     }
+    if (broken.empty() && into)
+        if (const pg::rows r = read_state(*into); !r.ok()) return unreadable(r);
     (void)conn_.exec("ROLLBACK");
     return broken;
+}
+
+std::vector<std::string> pg_store::check_invariants() {
+    return check_snapshot(nullptr);
 }
 
 }  // namespace railway

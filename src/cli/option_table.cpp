@@ -50,8 +50,13 @@ constexpr option_row rows[] = {
          line.json = true;
          return true;
      }},
+    // An empty connection string leaves everything to libpq's environment (PGHOST and the
+    // rest), as with every PostgreSQL client.
     {"database", "CONNINFO", "use this PostgreSQL database (default: RAILWAY_DATABASE)",
-     [](command_line& line, std::string_view value) { return set(line.database, value); }},
+     [](command_line& line, std::string_view value) {
+         line.database = std::string(value);
+         return true;
+     }},
     {"import", "DIR", "copy data directory DIR into an empty database, then exit",
      [](command_line& line, std::string_view value) { return set(line.import_dir, value); }},
     {"export", "DIR", "write the database as a new data directory DIR, then exit",
@@ -62,6 +67,15 @@ constexpr option_row rows[] = {
 
 std::span<const option_row> desk_option_rows() {
     return rows;
+}
+
+std::string_view conflicting_options(const command_line& line, bool database_chosen) {
+    if (!line.import_dir && !line.export_dir) return {};
+    if (line.import_dir && line.export_dir) return "--import and --export cannot be used together";
+    if (line.check) return "--check cannot be used with --import or --export";
+    if (!database_chosen)
+        return "--import and --export need --database CONNINFO or RAILWAY_DATABASE";
+    return {};
 }
 
 }  // namespace railway

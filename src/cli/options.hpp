@@ -51,6 +51,10 @@ struct parse_result {
 // The options of both programs.
 [[nodiscard]] std::span<const option_row> desk_option_rows();
 
+// The usage error of options that cannot go together (a move needs a database and excludes
+// --check and the other move), or nothing.
+[[nodiscard]] std::string_view conflicting_options(const command_line& line, bool database_chosen);
+
 // Reads the arguments after the program's name: "--name", "--name VALUE" and "--name=VALUE";
 // "--" ends the options. An optional value is the next argument only when that does not
 // begin with '-'. The first argument that cannot be used ends the parse with its error, and

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "shell/console.hpp"
+#include "shell/screen_text.hpp"
 #include "store/reservation_store.hpp"
 
 namespace railway {
@@ -23,7 +24,7 @@ namespace railway {
             return "\n\t\tWARNING : THE DISK FAILED AND THE FILE COULD NOT BE PUT BACK. THIS MAY "
                    "HAVE BEEN DONE: SEE UPCOMING TRAVELS.";
         case op_status::unreachable:
-            return "\n\t\tWARNING : THE DATABASE CANNOT BE REACHED. NOTHING WAS CHANGED.";
+            return unreachable_warning;
         case op_status::unknown:
             return "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: SEE "
                    "UPCOMING TRAVELS.";

@@ -120,6 +120,10 @@ class reservation_store {
     // The seats and waiting lists of every train for a report, read as one state without the
     // desks' lock and changing nothing; the check's lines instead when a rule is broken.
     [[nodiscard]] virtual snapshot_result report_snapshot() = 0;
+
+    // What the store is, for a line to an operator: the data directory, or the database and
+    // the server it is on (as last reached), never a password.
+    [[nodiscard]] virtual std::string where() const = 0;
 };
 
 }  // namespace railway

@@ -39,6 +39,7 @@ class text_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] std::string where() const override { return root_; }
     [[nodiscard]] snapshot_result report_snapshot() override;
     [[nodiscard]] std::optional<std::string> ended_by() const override;
 

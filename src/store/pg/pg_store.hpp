@@ -27,6 +27,7 @@ class pg_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] std::string where() const override;
     [[nodiscard]] snapshot_result report_snapshot() override;
 
     // The server's process id of the current session, 0 when not connected (for tests that

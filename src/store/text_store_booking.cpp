@@ -21,6 +21,8 @@ booking_result text_store::book(const booking_request& r) {
     p.frto = {index_of(r.origin), index_of(r.dest)};
     p.train_no = train_of(r.train).train_no;
     p.cmpt = code_of(r.cmpt);
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return out;
     if (cPNR_ == pnr_exhausted) {
         out.status = op_status::no_pnr_left;
         return out;
@@ -40,15 +42,24 @@ booking_result text_store::book(const booking_request& r) {
     // The counter goes first, so a PNR is never issued twice; then the account line, the
     // record of the booking; the train's file last, since the next start rebuilds it from
     // the account files if the desk stops before it is written.
-    p.PNR = cPNR_++;
+    p.PNR = cPNR_;
+    auto a = read_account(r.user);
+    if (!a) return out;
+    a->bookings.push_back(p);
+    // Refused before anything is written: a file the start cannot read stops every desk.
+    if (largest_size(*a) > max_file_size) {
+        out.status = op_status::account_full;
+        return out;
+    }
+    ++cPNR_;
     if (!save_pnr()) {
         --cPNR_;
         return out;
     }
-    auto a = read_account(r.user);
-    if (!a) return out;
-    a->bookings.push_back(p);
-    if (!write_account(r.user, *a)) return out;
+    if (!write_account(r.user, *a)) {
+        if (unsure_) out.status = op_status::unsure;
+        return out;
+    }
 
     if (p.status == status_confirmed) {
         ++t.seats(r.cmpt);
@@ -62,6 +73,8 @@ booking_result text_store::book(const booking_request& r) {
 
 cancel_result text_store::cancel(std::string_view user, long long pnr) {
     cancel_result out;
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return out;
     auto a = read_account(user);
     if (!a) return out;
     const auto it = std::find_if(a->bookings.begin(), a->bookings.end(),
@@ -75,7 +88,10 @@ cancel_result text_store::cancel(std::string_view user, long long pnr) {
     // then the train's file. Stopped after the first, the seat is free and the waiting
     // passenger still waits, which the next start puts right; after the second, the seat
     // has passed over. Neither leaves a seat held twice or a booking in two states.
-    if (!write_account(user, *a)) return out;
+    if (!write_account(user, *a)) {
+        if (unsure_) out.status = op_status::unsure;
+        return out;
+    }
     out.status = op_status::done;
     const auto train = train_index(p.train_no);
     const auto cmpt = compartment_from_code(p.cmpt);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "cli/options.hpp"
 #include "cli/program.hpp"
 #include "cli/replies.hpp"
+#include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/no_core_dumps.hpp"
 #include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
@@ -27,11 +30,7 @@ namespace {
 std::optional<int> run_move(const railway::command_line& line,
                             const std::optional<std::string>& database, railway::file_system& fs) {
     if (!line.import_dir && !line.export_dir) return std::nullopt;
-    const std::string_view problem =
-        line.import_dir && line.export_dir
-            ? "--import and --export cannot be used together"
-            : (!database ? "--import and --export need --database CONNINFO or RAILWAY_DATABASE"
-                         : "");
+    const std::string_view problem = railway::conflicting_options(line, database.has_value());
     if (!problem.empty())
         return railway::deliver(
             {"",
@@ -48,11 +47,18 @@ std::optional<int> run_move(const railway::command_line& line,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything secret is read: nothing of this process is ever dumped.
+    const bool undumpable = railway::forbid_core_dumps();
     // Before any file is opened, so that none of them becomes standard output.
     if (!railway::open_standard_descriptors()) return 1;
+    if (!undumpable) {
+        std::cerr << railway::program_name() << ": cannot keep its memory out of core dumps.\n";
+        return 1;
+    }
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const railway::parse_result parsed =
         railway::parse_command_line(args, railway::desk_option_rows());
+    railway::wipe_database_passwords(std::span<char*>(argv + (argc > 0 ? 1 : 0), argv + argc));
     // The help, the version and usage errors are answered before the terminal is touched.
     if (const auto reply = railway::reply_before_desk(
             parsed, {railway::program_name(), RAILWAY_VERSION}, railway::desk_option_rows()))
@@ -65,9 +71,10 @@ int main(int argc, char** argv) {
 
     const railway::desk_options& options = parsed.line.desk;
     const auto store = railway::make_store(database, fs, options.data_dir);
-    if (parsed.line.check)
-        return railway::deliver(
-            railway::check_reply(*store, railway::store_label(database, options.data_dir)));
+    if (parsed.line.check) return railway::deliver(railway::check_reply(*store));
+    if (parsed.line.report)
+        return railway::deliver(railway::report_reply(
+            *store, store->where(), {parsed.line.report_train, parsed.line.json}));
 
     const railway::terminal_mode mode;
     int status = 0;

@@ -49,6 +49,13 @@ std::string train_name(int i) {
     return "Train " + std::to_string(trains[i].train_no) + " (" + train_file_name(i) + ")";
 }
 
+// From the record alone: it holds between a desk's operations too.
+void check_free_seat(const ledger& l, int i, compartment c, std::vector<std::string>& out) {
+    if (waits_for(l.waiting[i], c) && l.confirmed[i][slot_of(c)] < compartment_seats)
+        out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
+                      " has a free seat while someone waits for it.");
+}
+
 void check_train(const ledger& l, int i, const std::optional<train_state>& stored,
                  std::vector<std::string>& out) {
     if (!stored) {
@@ -61,9 +68,7 @@ void check_train(const ledger& l, int i, const std::optional<train_state>& store
             out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
                           " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
                           std::to_string(confirmed) + ".");
-        if (waits_for(l.waiting[i], c) && confirmed < compartment_seats)
-            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
-                          " has a free seat while someone waits for it.");
+        check_free_seat(l, i, c, out);
     }
     // The compartments of the record are not in the file and not compared.
     if (stored->wt != l.waiting[i])
@@ -81,23 +86,29 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-std::vector<std::string> check_data_dir(file_system& fs, const std::string& root) {
-    std::vector<std::string> out;
+checked_record check_record(file_system& fs, const std::string& root, check_scope scope) {
+    checked_record checked;
+    std::vector<std::string>& out = checked.problems;
     checking_visitor v;
     const scan_outcome scanned = scan_accounts(fs, root, v);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
-        return out;
+        return checked;
     }
-    const ledger l = v.ledger_.finish();
+    checked.record = v.ledger_.finish();
+    const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
     check_pnrs(v.pnrs_, pnr_text ? parse_pnr(*pnr_text) : std::nullopt, out);
-    for (int i = 0; i < train_count; ++i)
-        check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
-    return out;
+    for (int i = 0; i < train_count; ++i) {
+        if (scope == check_scope::everything)
+            check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
+        else
+            for (const compartment c : all_compartments) check_free_seat(l, i, c, out);
+    }
+    return checked;
 }
 
 }  // namespace railway

@@ -10,10 +10,34 @@
 #include <vector>
 
 #include "store/file_system.hpp"
+#include "store/ledger.hpp"
 
 namespace railway {
 
-// One line per problem; empty when every rule holds.
-[[nodiscard]] std::vector<std::string> check_data_dir(file_system& fs, const std::string& root);
+// What the files are held to.
+enum class check_scope {
+    // No desk runs on the directory: every rule above.
+    everything,
+    // A desk runs, and the files are read between two of its operations. What holds then is
+    // what the record itself keeps: each PNR held once and below the counter (the counter is
+    // written before a PNR past it is given out), no seat held twice, every seat one of 1..60,
+    // no free seat while someone waits for it (but for a promotion the desk could not write,
+    // which it has said and which the next start makes). The train files are derived and may
+    // lag the record until the desk's Exit (a train file whose write failed waits for it):
+    // they are not compared.
+    between_operations,
+};
+
+struct checked_record {
+    // One line per problem; empty when every rule in the scope holds.
+    std::vector<std::string> problems;
+    // What the account files say, as far as they could be read.
+    ledger record;
+};
+
+// The account files read once and, as far as the scope holds them, the train files and the
+// counter checked against them.
+[[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
+                                          check_scope scope);
 
 }  // namespace railway

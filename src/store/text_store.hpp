@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "store/data_dir_lock.hpp"
+#include "store/file_ops.hpp"
 #include "store/file_system.hpp"
+#include "store/invariants.hpp"
 #include "store/ledger.hpp"
 #include "store/reservation_store.hpp"
 #include "store/seat_map.hpp"
@@ -37,21 +39,41 @@ class text_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] std::string where() const override { return root_; }
+    [[nodiscard]] snapshot_result report_snapshot() override;
     [[nodiscard]] std::optional<std::string> ended_by() const override;
 
   private:
     enum class promotion { promoted, nobody_waiting, failed };
 
     [[nodiscard]] std::string account_path(std::string_view user) const;
+    // An account file with a second name is not read: its bookings would count twice.
+    [[nodiscard]] io_result<std::string_view> read_account_text(std::string_view user,
+                                                                read_buffer& into);
     [[nodiscard]] io_result<account> read_account(std::string_view user);
+    // The operation lock for the operation in hand; false without it.
+    [[nodiscard]] operation_lock::held hold_operation();
     [[nodiscard]] bool write_account(std::string_view user, const account& a);
+    // Every write of a file; one whose undo failed leaves the store unsure.
+    [[nodiscard]] bool replace(const std::string& dir, std::string_view name,
+                               std::string_view content);
     // Each write leaves its file clean when it succeeds and dirty when not.
     [[nodiscard]] bool save_pnr();
     [[nodiscard]] bool save_train(train_id t);
 
     // Once the path names another directory than the locked one, another desk may be using
-    // it: nothing more is written, even if the path comes back.
+    // it: nothing more is written, even if the path comes back. Nothing is written either
+    // while the store is unsure of what the record holds.
     [[nodiscard]] bool may_write();
+    // Before an operation that may write: the store is sure of the record again, having read
+    // it anew when a write could not be undone. False when it could not be read.
+    [[nodiscard]] bool settled();
+    [[nodiscard]] bool reread_record();
+    // The state that follows from the record, in place of what the store held.
+    void adopt(ledger& l);
+    // The record and what the check finds in it: without a desk, under the directory's lock
+    // shared; beside a running desk, between two of its operations.
+    [[nodiscard]] checked_record read_checked();
     [[nodiscard]] bool write_fresh();
     // The PNR counter as its file holds it; false when the file could not be taken as it
     // stands.
@@ -71,7 +93,11 @@ class text_store final : public reservation_store {
     std::string root_;
     std::string trains_dir_;
     std::optional<data_dir_lock> lock_;
+    std::optional<operation_lock> operations_;
     bool lost_ = false;
+    // A write and its undo both failed: the record may hold the change or not. Until it has
+    // been read again the desk writes nothing, so that no seat it may hold is given out.
+    bool unsure_ = false;
 
     std::array<train_state, train_count> trains_{};
     long long cPNR_ = first_pnr;

@@ -21,6 +21,8 @@ booking_result text_store::book(const booking_request& r) {
     p.frto = {index_of(r.origin), index_of(r.dest)};
     p.train_no = train_of(r.train).train_no;
     p.cmpt = code_of(r.cmpt);
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return out;
     // A seat left free for someone who waits (a promotion that could not be written) is
     // theirs: offer it again before a newcomer is placed behind them. The train's file is
     // written with the booking below; should the booking fail, the record already holds the
@@ -44,15 +46,24 @@ booking_result text_store::book(const booking_request& r) {
     // The counter goes first, so a PNR is never issued twice; then the account line, the
     // record of the booking; the train's file last, since the next start rebuilds it from
     // the account files if the desk stops before it is written.
-    p.PNR = cPNR_++;
+    p.PNR = cPNR_;
+    auto a = read_account(r.user);
+    if (!a) return out;
+    a->bookings.push_back(p);
+    // Refused before anything is written: a file the start cannot read stops every desk.
+    if (largest_size(*a) > max_file_size) {
+        out.status = op_status::account_full;
+        return out;
+    }
+    ++cPNR_;
     if (!save_pnr()) {
         --cPNR_;
         return out;
     }
-    auto a = read_account(r.user);
-    if (!a) return out;
-    a->bookings.push_back(p);
-    if (!write_account(r.user, *a)) return out;
+    if (!write_account(r.user, *a)) {
+        if (unsure_) out.status = op_status::unsure;
+        return out;
+    }
 
     if (p.status == status_confirmed) {
         ++t.seats(r.cmpt);
@@ -66,6 +77,8 @@ booking_result text_store::book(const booking_request& r) {
 
 cancel_result text_store::cancel(std::string_view user, long long pnr) {
     cancel_result out;
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return out;
     auto a = read_account(user);
     if (!a) return out;
     const auto it = std::find_if(a->bookings.begin(), a->bookings.end(),
@@ -79,7 +92,10 @@ cancel_result text_store::cancel(std::string_view user, long long pnr) {
     // then the train's file. Stopped after the first, the seat is free and the waiting
     // passenger still waits, which the next start puts right; after the second, the seat
     // has passed over. Neither leaves a seat held twice or a booking in two states.
-    if (!write_account(user, *a)) return out;
+    if (!write_account(user, *a)) {
+        if (unsure_) out.status = op_status::unsure;
+        return out;
+    }
     out.status = op_status::done;
     const auto train = train_index(p.train_no);
     const auto cmpt = compartment_from_code(p.cmpt);

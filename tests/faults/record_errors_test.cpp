@@ -3,7 +3,6 @@
 // passenger is never given to anyone else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "support/faulty_file_system.hpp"
 #include "support/mem_file_system.hpp"
 #include "support/stopping_file_system.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace railway::testing {
 namespace {
@@ -88,6 +88,25 @@ TEST_F(unreadable_record, a_start_that_cannot_read_it_refuses_and_changes_nothin
         EXPECT_NE(r.refusal.find("carol333.txt"), std::string::npos) << r.refusal;
         EXPECT_EQ(read_text(root + "/trains/t5.txt"), "0 0 60 0 1\nbobby22 1000000060\n");
     }
+}
+
+// A second name for bobby22's file would give the waiting booking to two accounts, and two
+// cancellations would give it two seats: the start refuses as for a file it cannot read.
+TEST_F(unreadable_record, an_account_file_with_a_second_name_refuses_the_start) {
+    fs::create_hard_link(root + "/bobby22.txt", root + "/mallory1.txt");
+    const auto before = snapshot_tree(root);
+    const open_report r = start(real);
+    EXPECT_EQ(r.outcome, open_outcome::refused);
+    const bool names_one =
+        r.refusal ==
+            "Cannot read \"" + root + "/mallory1.txt\": Too many links. Nothing was changed." ||
+        r.refusal ==
+            "Cannot read \"" + root + "/bobby22.txt\": Too many links. Nothing was changed.";
+    EXPECT_TRUE(names_one) << r.refusal;
+    EXPECT_EQ(snapshot_tree(root), before);
+    // Once the second name is gone the desk starts as before, with nothing to repair.
+    fs::remove(root + "/mallory1.txt");
+    EXPECT_EQ(start(real).notes, std::vector<std::string>{});
 }
 
 class owed_seat : public desk_fixture {
@@ -224,8 +243,8 @@ TEST(full_disk, a_promotion_that_does_not_fit_waits_for_the_next_start) {
     temp_dir dir;
     const std::string mnt = dir.str() + "/mnt";
     fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const tmpfs_mount disk(mnt, "size=1m");
+    if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
     const std::string root = mnt + "/railway dbs";
     posix_file_system pfs;
     {
@@ -282,7 +301,6 @@ TEST(full_disk, a_promotion_that_does_not_fit_waits_for_the_next_start) {
             s.book({"dave4444", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
         EXPECT_EQ(newcomer.p.status, status_waiting);
     }
-    ::umount(mnt.c_str());
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ TEST_F(pg_store_test, an_empty_database_is_made_ready_once) {
     const open_report again = second.open();
     EXPECT_EQ(again.outcome, open_outcome::later_run) << again.refusal;
     EXPECT_TRUE(again.notes.empty());
-    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
+    EXPECT_EQ(db->sql("SELECT version, program FROM railway.schema_version").integer(0, 0),
+              pg::schema_version);
+    EXPECT_EQ(db->sql("SELECT program FROM railway.schema_version").text(0, 0), "railway-desk");
     EXPECT_EQ(db->sql("SELECT count(*) FROM trains").integer(0, 0), train_count * 4);
 }
 
@@ -143,6 +145,29 @@ TEST_F(pg_store_test, the_pnr_sequence_ends_without_wrapping) {
     EXPECT_EQ(store->bookings_of("alice1")->size(), 1u);
 }
 
+// A database left by a desk of version 2: the same tables, without the functions and the
+// request ids, which the next start adds, keeping every booking.
+TEST_F(pg_store_test, tables_of_version_2_are_brought_up_to_date_at_the_next_start) {
+    sign_up("alice1");
+    const passenger a = book("alice1", train0, compartment::ac1);
+    for (const char* sql :
+         {"DROP FUNCTION railway_start(), railway_book(text, integer, integer, integer, integer,"
+          " boolean, uuid), railway_cancel(text, bigint, uuid), railway_sign_up(text, text, uuid),"
+          " railway_abandon(uuid), railway_serve(integer, integer),"
+          " railway_free_seat(integer, integer)",
+          "DROP TABLE abandoned_requests", "ALTER TABLE bookings DROP COLUMN request_id",
+          "UPDATE schema_version SET version = 2"})
+        db->sql(sql);
+    pg_store next(db->conninfo());
+    const open_report r = next.open();
+    EXPECT_EQ(r.notes,
+              std::vector<std::string>{"Brought the railway tables in the database " + db->name() +
+                                       " on host " + server_host() + " up to version 3."});
+    EXPECT_EQ(*next.bookings_of("alice1"), std::vector<passenger>{a});
+    EXPECT_EQ(next.book(request("alice1", train0, compartment::ac1)).p.seatno, 2);
+    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
+}
+
 TEST_F(pg_store_test, every_start_sets_the_pnr_sequence_above_every_pnr_in_use) {
     sign_up("alice1");
     for (int i = 0; i < 3; ++i) book("alice1", train0, compartment::ac1);
@@ -204,7 +229,7 @@ TEST_F(pg_store_test, the_check_names_what_breaks_the_rules) {
         {"SELECT setval('pnr_seq', 1000000001, false)",
          "next PNR not above every PNR in use (highest, next): 1000000002 1000000001"},
     };
-    std::vector<std::string> expected;
+    std::vector<std::string> expected = {"index missing: bookings_seat_held_once"};
     for (const breakage& b : cases) {
         db->sql(b.sql);
         expected.push_back(b.says);
@@ -216,6 +241,68 @@ TEST_F(pg_store_test, the_check_names_what_breaks_the_rules) {
     db->sql(
         "CREATE UNIQUE INDEX bookings_seat_held_once ON bookings (train_no, cmpt, seat)"
         " WHERE status = 'c'");
+}
+
+// What the schema makes and an operator or another program took away, and what the tables'
+// own rules would have stopped: each one line, never SQL.
+TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
+    sign_up("alice1");
+    struct damage {
+        const char* sql;
+        const char* says;
+    };
+    const damage cases[] = {
+        {"DELETE FROM trains WHERE train_no = 12690 AND cmpt = 2",
+         "compartment row missing (train, compartment): 12690 2"},
+        {"ALTER TABLE accounts DROP CONSTRAINT accounts_name_check",
+         "constraint missing: accounts_name_check"},
+        {"DROP INDEX bookings_waiting", "index missing: bookings_waiting"},
+        {"ALTER TABLE bookings ALTER COLUMN origin DROP NOT NULL",
+         "NOT NULL missing: bookings.origin"},
+        {"INSERT INTO accounts VALUES ('bad-name', '$tok')",
+         "account name outside the rules: bad-name"},
+        {"INSERT INTO accounts VALUES (E'esc\\x1b[2Jname', '$tok')",
+         "account name outside the rules: esc\\x1b[2Jname"},
+    };
+    for (const damage& d : cases) db->sql(d.sql);
+    const std::vector<std::string> found = store->check_invariants();
+    for (const damage& d : cases)
+        EXPECT_NE(std::find(found.begin(), found.end(), d.says), found.end())
+            << d.says << " in:\n"
+            << ::testing::PrintToString(found);
+    EXPECT_EQ(found.size(), std::size(cases));
+
+    // Put right again, so that the fixture's own check at the end holds.
+    db->sql("DELETE FROM accounts WHERE name <> 'alice1'");
+    db->sql("INSERT INTO trains VALUES (12690, 2)");
+    db->sql(
+        "ALTER TABLE accounts ADD CONSTRAINT accounts_name_check CHECK (name ~ "
+        "'^[A-Za-z0-9]{6,16}$')");
+    db->sql("CREATE INDEX bookings_waiting ON bookings (train_no, cmpt, pnr) WHERE status = 'w'");
+    db->sql("ALTER TABLE bookings ALTER COLUMN origin SET NOT NULL");
+}
+
+TEST_F(pg_store_test, the_check_refuses_a_newer_schema_and_reads_nothing_of_it) {
+    db->sql("UPDATE schema_version SET version = 4");
+    const std::vector<std::string> found = store->check_invariants();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(
+        found[0].find("holds railway data of a newer version (4); this desk reads version 3."),
+        std::string::npos)
+        << found[0];
+    db->sql("UPDATE schema_version SET version = 3");
+}
+
+TEST(pg_store_check, an_empty_database_has_no_railway_tables) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    pg_store checker(db.conninfo());
+    EXPECT_EQ(checker.check_invariants(),
+              std::vector<std::string>{"There are no railway tables in the database " + db.name() +
+                                       " on host " + server_host() + "."});
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_namespace WHERE nspname = 'railway'").integer(0, 0),
+              0)
+        << "a check makes nothing";
 }
 
 TEST_F(pg_store_test, desks_booking_at_once_never_share_a_seat) {

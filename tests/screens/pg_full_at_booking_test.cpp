@@ -49,6 +49,8 @@ class raced_store final : public reservation_store {
     }
     bool save_at_exit() override { return inner_.save_at_exit(); }
     std::vector<std::string> check_invariants() override { return inner_.check_invariants(); }
+    snapshot_result report_snapshot() override { return inner_.report_snapshot(); }
+    std::string where() const override { return inner_.where(); }
 
   private:
     reservation_store& inner_;

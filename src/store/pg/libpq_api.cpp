@@ -52,6 +52,7 @@ loaded load() {
     ok = bind(lib, "PQnfields", l.api.nfields, l.error) && ok;
     ok = bind(lib, "PQntuples", l.api.ntuples, l.error) && ok;
     ok = bind(lib, "PQpipelineSync", l.api.pipelineSync, l.error) && ok;
+    ok = bind(lib, "PQport", l.api.port, l.error) && ok;
     ok = bind(lib, "PQresultErrorField", l.api.resultErrorField, l.error) && ok;
     ok = bind(lib, "PQresultErrorMessage", l.api.resultErrorMessage, l.error) && ok;
     ok = bind(lib, "PQresultStatus", l.api.resultStatus, l.error) && ok;

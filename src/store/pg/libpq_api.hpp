@@ -32,6 +32,7 @@ struct libpq_api {
     decltype(&::PQnfields) nfields;
     decltype(&::PQntuples) ntuples;
     decltype(&::PQpipelineSync) pipelineSync;
+    decltype(&::PQport) port;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultErrorMessage) resultErrorMessage;
     decltype(&::PQresultStatus) resultStatus;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/pg/conninfo_secrets.hpp"
+
 struct pg_conn;
 struct pg_result;
 
@@ -88,10 +90,6 @@ inline constexpr session_bounds desk_session{5000, 10000, 10000, 15000};
 // An import, an export or a check: statements as long as the data, nothing held while idle.
 inline constexpr session_bounds operator_session{5000, 0, 60000, 0};
 
-// "database D on host H" from a connection string's own parameters ("(default)" for what it
-// leaves to libpq), never its text; empty when it does not parse.
-[[nodiscard]] std::string describe_conninfo(const std::string& conninfo);
-
 class connection {
   public:
     // Not connected yet. The text is kept only to connect with; it is never shown.
@@ -100,11 +98,12 @@ class connection {
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
-    // Nothing when the connection string parses, else one line saying it does not, without
-    // repeating any of it (it may hold a password).
+    // Nothing when the connection string parses, else one line saying why it does not, with
+    // its passwords masked. An empty string leaves everything to libpq's environment.
     [[nodiscard]] std::optional<std::string> check_conninfo() const;
 
-    // Connects (again). False with error() set otherwise.
+    // Connects (again) and puts the session in the railway's schema. False with error() set
+    // otherwise.
     [[nodiscard]] bool connect();
     [[nodiscard]] bool connected() const;
     // Connected, and not ended by the server while idle (which the last reply cannot show);
@@ -112,10 +111,15 @@ class connection {
     [[nodiscard]] bool alive();
     void disconnect();
 
-    // "database D on host H", from the connection's own parameters, never its text.
+    // "database D on host H port P": as libpq resolved them once it connected or tried to,
+    // else what the connection string names ("(default)" for what it leaves to libpq).
     [[nodiscard]] std::string where() const;
-    // The first line of the last connection error.
+    // libpq's lines of the last connection error, joined into one, passwords masked.
     [[nodiscard]] const std::string& error() const { return error_; }
+    // The one line for a server that cannot be reached: where, and libpq's reason.
+    [[nodiscard]] std::string cannot_connect() const;
+    // The text with every password of the connection string masked.
+    [[nodiscard]] std::string masked(std::string_view text) const { return mask_(text); }
 
     // A statement of the table with its parameters, all as text, in one round trip. A name
     // that is not one of the statements is an error.
@@ -151,6 +155,7 @@ class connection {
     [[nodiscard]] std::string startup_options() const;
 
     std::string conninfo_;
+    secret_mask mask_;
     std::span<const statement> statements_;
     session_bounds bounds_;
     std::unique_ptr<pg_conn, finish> conn_;

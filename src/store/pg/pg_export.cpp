@@ -9,9 +9,11 @@
 
 #include "store/file_ops.hpp"
 #include "store/passenger.hpp"
+#include "store/pg/interrupt_watch.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_text_state.hpp"
 #include "store/pg/pg_transfer.hpp"
+#include "store/pg/stale_partials.hpp"
 #include "store/text_store.hpp"
 
 namespace railway::pg {
@@ -31,10 +33,11 @@ class staging {
         for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d) std::filesystem::remove(*d, ec);
     }
 
-    [[nodiscard]] bool make_dir(const std::string& path) {
-        if (make_directory(fs_, path) != 0) return false;
-        dirs_.push_back(path);
-        return true;
+    // 0, or mkdir's -errno.
+    [[nodiscard]] int make_dir(const std::string& path) {
+        const int made = make_directory(fs_, path);
+        if (made == 0) dirs_.push_back(path);
+        return made;
     }
     [[nodiscard]] bool write(const std::string& dir, const std::string& name,
                              std::string_view content) {
@@ -117,21 +120,28 @@ std::optional<snapshot> read_snapshot(connection& c, std::string& why) {
     return s;
 }
 
-// One file per account, its bookings in the order they were made.
-std::string write_accounts(const snapshot& s, staging& out, const transfer_progress& progress,
+std::string reason(int negative_errno) {
+    return describe(io_error(-negative_errno));
+}
+
+// One file per account, its bookings in the order they were made. Lines name the directory
+// asked for (shown), not the partial one the files go to first.
+std::string write_accounts(const snapshot& s, staging& out, const std::string& shown,
+                           const interrupt_watch& watch, const transfer_progress& progress,
                            counts& n) {
     const rows& accounts = s.accounts;
     const rows& bookings = s.bookings;
     const int total = accounts.count();
     int b = 0;
     for (int i = 0; i < total; ++i) {
+        if (watch.interrupted()) return "the export was interrupted.";
         const std::string name(accounts.text(i, 0));
         account a{std::string(accounts.text(i, 1)), {}, {}};
         // Both lists are in name order, so each account's bookings follow on from the last.
         for (; b < bookings.count() && bookings.text(b, 0) == name; ++b)
             a.bookings.push_back(passenger_at(bookings, b));
         if (!out.write(out.path(), name + ".txt", format_account(a)))
-            return out.path() + "/" + name + ".txt could not be written.";
+            return shown + "/" + name + ".txt could not be written.";
         n.bookings += static_cast<long long>(a.bookings.size());
         ++n.accounts;
         if (progress) progress(n.accounts, total);
@@ -139,15 +149,16 @@ std::string write_accounts(const snapshot& s, staging& out, const transfer_progr
     return {};
 }
 
-std::string write_trains(const text_state& derived, staging& out) {
+std::string write_trains(const text_state& derived, staging& out, const std::string& shown) {
     const std::string trains_dir = out.path() + "/trains";
-    if (!out.make_dir(trains_dir)) return trains_dir + " could not be made.";
+    if (const int made = out.make_dir(trains_dir); made != 0)
+        return shown + "/trains could not be made: " + reason(made) + ".";
     if (!out.write(trains_dir, "PNRdata.txt", format_pnr(derived.next_pnr)))
-        return trains_dir + "/PNRdata.txt could not be written.";
+        return shown + "/trains/PNRdata.txt could not be written.";
     for (int i = 0; i < train_count; ++i) {
         const std::string name = train_file_name(i);
         if (!out.write(trains_dir, name, format_train_state(derived.trains[i])))
-            return trains_dir + "/" + name + " could not be written.";
+            return shown + "/trains/" + name + " could not be written.";
     }
     return {};
 }
@@ -160,34 +171,41 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
         return refusal("Nothing was exported: " + dir + " exists; export makes a new directory.");
     connection c{std::string(conninfo), {}, operator_session};
     if (const auto bad = c.check_conninfo()) return refusal(*bad);
-    if (!c.connect()) return refusal("Cannot connect to the " + c.where() + ": " + c.error());
+    if (!c.connect()) return refusal(c.cannot_connect());
     // One snapshot: desks working meanwhile change nothing of what is written. It takes no
     // lock that a desk starting or booking would wait for, and ends before the files are
     // written.
     if (const rows r = c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())
         return refusal("Nothing was exported: " + r.message());
-    const schema_check schema = check_schema(c);
+    const schema_check schema = ensure_schema_in(c, schema_use::read);
     if (schema.state == schema_state::refused)
         return refusal("Nothing was exported: " + schema.refusal);
-    if (schema.state == schema_state::absent)
-        return refusal("Nothing was exported: The " + c.where() + " holds no railway data.");
     std::string why;
     const auto s = read_snapshot(c, why);
     (void)c.exec("ROLLBACK");
     if (!s) return refusal("Nothing was exported: " + why);
 
-    staging out(fs, dir + ".partial-" + std::to_string(::getpid()));
-    if (!out.make_dir(out.path()))
-        return refusal("Nothing was exported: " + out.path() + " could not be made.");
+    remove_stale_partials(dir);
+    // Before the staging, so that a signal is raised again only once the partial is gone.
+    const interrupt_watch watch;
+    staging out(fs, partial_name(dir));
+    if (const int made = out.make_dir(out.path()); made != 0)
+        return refusal("Nothing was exported: " + dir + " could not be made: " + reason(made) +
+                       ".");
     counts n;
-    why = write_accounts(*s, out, progress, n);
-    if (why.empty()) why = write_trains(s->derived, out);
-    if (why.empty() && (fs.rename(out.path(), dir) != 0 || !flush_dir(fs, parent_of(dir))))
-        why = dir + " could not be put in place.";
-    if (!why.empty()) {
-        (void)fs.rename(dir, out.path());
-        return refusal("Nothing was exported: " + why);
+    why = write_accounts(*s, out, dir, watch, progress, n);
+    if (why.empty()) why = write_trains(s->derived, out, dir);
+    if (why.empty() && watch.interrupted()) why = "the export was interrupted.";
+    if (why.empty()) {
+        if (const int moved = fs.rename(out.path(), dir); moved != 0) {
+            why = dir + " could not be put in place: " + reason(moved) + ".";
+        } else if (!flush_dir(fs, parent_of(dir))) {
+            // Taken back under its partial name, which the staging then removes.
+            (void)fs.rename(dir, out.path());
+            why = dir + " could not be made durable.";
+        }
     }
+    if (!why.empty()) return refusal("Nothing was exported: " + why);
     out.keep();
     return {true, "Exported " + std::to_string(n.accounts) + " accounts and " +
                       std::to_string(n.bookings) + " bookings from the " + c.where() + " to " +

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "store/pg/pg_schema.hpp"
+#include "store/pg/schema_name.hpp"
 
 namespace railway {
 
@@ -35,7 +36,7 @@ constexpr std::array<pg::statement, 10> statements = {{
 
 // What a desk reading the state is told when the database cannot answer.
 io_failure unreachable_failure() {
-    return io_error(ENOTCONN);
+    return unreachable();
 }
 
 passenger passenger_of(const pg::rows& r, int row) {
@@ -144,7 +145,7 @@ open_report pg_store::open() {
         return report;
     }
     if (!conn_.connect()) {
-        report.refusal = "Cannot connect to the " + conn_.where() + ": " + conn_.error();
+        report.refusal = conn_.cannot_connect();
         return report;
     }
     const pg::schema_check schema = pg::ensure_schema(conn_);
@@ -157,6 +158,11 @@ open_report pg_store::open() {
     report.outcome = open_outcome::later_run;
     if (schema.state == pg::schema_state::created)
         report.notes.push_back("Made the railway tables in the " + conn_.where() + ".");
+    if (schema.state == pg::schema_state::moved)
+        report.notes.push_back("Moved the railway tables of the " + conn_.where() +
+                               " from schema public into schema " +
+                               std::string(pg::railway_schema) +
+                               ", where the desk now keeps them.");
     if (schema.state == pg::schema_state::upgraded)
         report.notes.push_back("Brought the railway tables in the " + conn_.where() +
                                " up to version " + std::to_string(pg::schema_version) + ".");
@@ -293,6 +299,10 @@ std::vector<std::string> pg_store::start_statements() {
     for (const pg::statement& st : statements)
         if (st.name == "start") return {pg::check_statement(), std::string(st.sql)};
     return {};
+}
+
+std::string pg_store::where() const {
+    return "the " + conn_.where();
 }
 
 bool pg_store::save_at_exit() {

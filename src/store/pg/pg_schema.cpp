@@ -437,9 +437,11 @@ schema_check ensure_schema_in(connection& c, schema_use use) {
 
 std::string check_statement() {
     // The schema's name is the program's own constant, so it may stand in the text.
-    std::string sql = facts_sql() + ", (SELECT version FROM schema_version)," +
-                      " (SELECT program FROM schema_version)";
-    const std::string name = "'" + std::string(railway_schema) + "'";
+    std::string sql = facts_sql();
+    sql += ", (SELECT version FROM schema_version), (SELECT program FROM schema_version)";
+    std::string name = "'";
+    name += railway_schema;
+    name += '\'';
     for (std::size_t at = sql.find("$1"); at != std::string::npos; at = sql.find("$1", at))
         sql.replace(at, 2, name);
     return sql;

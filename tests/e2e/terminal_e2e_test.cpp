@@ -56,8 +56,8 @@ TEST(stop_and_continue, the_desk_gives_the_terminal_back_and_takes_it_again) {
     ASSERT_TRUE(raw_without_echo(*s.slave_mode()));
 
     s.send("\x1a");  // Ctrl-Z
-    ASSERT_TRUE(s.expect("\x1b[0mjob stopped: " + std::to_string(128 + SIGTSTP)))
-        << "the colours are reset before the shell takes over\n"
+    ASSERT_TRUE(s.expect("\x1b[0m\r\njob stopped: " + std::to_string(128 + SIGTSTP)))
+        << "the colours are reset and the line ended before the shell takes over\n"
         << s.transcript();
     EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()))
         << "the terminal is back in the mode the desk found";
@@ -96,7 +96,7 @@ TEST(keyboard_quit, restores_the_terminal_and_ends_with_the_signal) {
     s.send("\x1c");  // Ctrl-\ .
     EXPECT_EQ(s.wait_exit(10s), 128 + SIGQUIT);
     EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
-    EXPECT_TRUE(s.transcript().ends_with("\x1b[0m")) << s.transcript();
+    EXPECT_TRUE(s.transcript().ends_with("\x1b[0m\r\n")) << s.transcript();
 }
 
 struct signal_case {

@@ -29,8 +29,8 @@ int deliver(const early_reply& reply) {
     // A reply that did not reach its reader is a failure, as with any program, and said where
     // errors go while they can still be written; a failure keeps its own status.
     if (err_error == 0)
-        (void)write_all(stderr, concat({program_name(), ": write error: ",
-                                        std::strerror(out_error), "\n"}));
+        (void)write_all(
+            stderr, concat({program_name(), ": write error: ", std::strerror(out_error), "\n"}));
     return reply.status != 0 ? reply.status : 1;
 }
 

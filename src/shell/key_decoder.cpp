@@ -40,15 +40,30 @@ constexpr std::array<key_name, 6> cursor_keys = {{
 
 // The editing keys of the VT220 form, CSI n ~; 7 and 8 are rxvt's Home and End.
 constexpr std::array<int, 9> tilde_keys = {
-    key_other, key_home, key_insert, key_delete, key_end, key_page_up, key_page_down,
-    key_home,  key_end,
+    key_other,   key_home,      key_insert, key_delete, key_end,
+    key_page_up, key_page_down, key_home,   key_end,
 };
 
 // The keypad in application mode (SS3), which types what its keys show.
 constexpr std::array<key_name, 18> keypad_keys = {{
-    {'M', key_enter}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
-    {'n', '.'},       {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
-    {'t', '4'},       {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+    {'M', key_enter},
+    {'X', '='},
+    {'j', '*'},
+    {'k', '+'},
+    {'l', ','},
+    {'m', '-'},
+    {'n', '.'},
+    {'o', '/'},
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
 }};
 
 template <std::size_t N>

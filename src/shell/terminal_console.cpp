@@ -47,7 +47,8 @@ timespec to_timespec(console::clock::time_point at) {
 }
 
 int milliseconds_until(console::clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - console::clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - console::clock::now());
     return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "shell/console.hpp"
-#include "shell/typed_input.hpp"
 #include "shell/terminal_mode.hpp"
 #include "shell/terminal_output.hpp"
+#include "shell/typed_input.hpp"
 
 namespace railway {
 

@@ -370,14 +370,17 @@ void terminal_mode::leave_screen() noexcept {
     leave_screen_now(true);
 }
 
-void terminal_mode::wait_until_in_front(int fd, int stop_signal) noexcept {
+bool terminal_mode::wait_until_in_front(int fd, int stop_signal) noexcept {
+    bool waited = false;
     while (in_background(fd)) {
         const unsigned before = held.continues.load();
         raise(stop_signal);
         // No continue came: the stop was discarded or the signal is blocked or ignored, and
         // the desk goes on as the kernel lets it.
-        if (held.continues.load() == before) return;
+        if (held.continues.load() == before) break;
+        waited = true;
     }
+    return waited;
 }
 
 }  // namespace railway

@@ -46,8 +46,9 @@ class terminal_mode {
     static void leave_screen() noexcept;
     // While the desk is in the background of the terminal on fd, stops it with stop_signal
     // (SIGTTIN before a read, SIGTTOU before a write), as the kernel stops a background job
-    // that reads; goes on at once where no shell could continue it.
-    static void wait_until_in_front(int fd, int stop_signal) noexcept;
+    // that reads; goes on at once where no shell could continue it. True when it was stopped
+    // and continued: the terminal shows what others wrote meanwhile.
+    static bool wait_until_in_front(int fd, int stop_signal) noexcept;
 
   private:
     std::terminate_handler previous_terminate_;

@@ -81,25 +81,33 @@ void terminal_output::set_colours() {
     }
 }
 
+void terminal_output::hold_whole_screen() {
+    // What was held is part of the screen drawn again, or was cleared from it.
+    pending_.clear();
+    if (coloured_) pending_ += blue_and_bright_white;
+    pending_ += clear_screen;
+    pending_ += screen_;
+    line_open_ = !screen_.empty() && screen_.back() != '\n';
+}
+
 void terminal_output::redraw() {
     // Output to a file or a pipe has no screen to draw again.
     if (!escapes_) return;
-    // What was held is part of the screen drawn again, or was cleared from it.
-    pending_.clear();
-    if (coloured_) hold(blue_and_bright_white);
-    hold(clear_screen);
-    hold(screen_);
-    line_open_ = !screen_.empty() && screen_.back() != '\n';
+    hold_whole_screen();
     flush();
 }
 
 void terminal_output::flush() {
     if (pending_.empty()) return;
-    // A desk continued in the background stops before it draws over the shell.
-    if (terminal_) terminal_mode::wait_until_in_front(fd_, SIGTTOU);
+    // A desk continued in the background stops before it draws over the shell; brought to
+    // the front, it draws its screen whole over what the shell wrote meanwhile.
+    if (terminal_ && terminal_mode::wait_until_in_front(fd_, SIGTTOU) && escapes_)
+        hold_whole_screen();
+    // Noted first: a signal that ends the desk during the write resets colours that may not
+    // have come yet, rather than leave colours that did.
+    terminal_mode::note_screen(coloured_, terminal_ && line_open_);
     write_all(fd_, pending_);
     pending_.clear();
-    terminal_mode::note_screen(coloured_, terminal_ && line_open_);
 }
 
 void terminal_output::end_screen() {

@@ -36,6 +36,8 @@ class terminal_output {
 
   private:
     void hold(std::string_view text);
+    // The colours, a clear and the record in place of what was held.
+    void hold_whole_screen();
 
     int fd_;
     bool terminal_;

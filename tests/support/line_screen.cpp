@@ -18,9 +18,8 @@ shown_line show_echo(std::string_view echo) {
             if (cursor > 0) --cursor;
             continue;
         }
-        const int width = p.kind == utf8::prefix_kind::character
-                              ? utf8::columns(utf8::decode(piece))
-                              : 1;
+        const int width =
+            p.kind == utf8::prefix_kind::character ? utf8::columns(utf8::decode(piece)) : 1;
         if (width == 0) {
             if (cursor > 0) cells[static_cast<std::size_t>(cursor - 1)] += piece;
             continue;

@@ -90,9 +90,8 @@ TEST(job_control, a_desk_continued_in_the_background_stops_before_it_draws) {
         << "drawn over the shell:\n"
         << in_background;
     EXPECT_EQ(in_background.find('\x1b'), std::string::npos) << in_background;
-    EXPECT_NE(in_background.find("Stopped"), std::string::npos)
-        << "stopped at its next write\n"
-        << in_background;
+    EXPECT_NE(in_background.find("Stopped"), std::string::npos) << "stopped at its next write\n"
+                                                                << in_background;
     s.send("\n");
     ASSERT_TRUE(typed_after(s, desk.exit_line, "3")) << "the options, drawn in front";
     ASSERT_TRUE(s.expect("THANK YOU FOR"));

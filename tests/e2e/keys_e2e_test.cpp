@@ -31,7 +31,8 @@ TEST(special_keys, are_one_invalid_key_at_a_menu) {
         ASSERT_TRUE(s.expect(desk.exit_line)) << s.transcript();
         // A second key made of the same press would be read at once after the redraw.
         EXPECT_FALSE(s.expect(warning, 500ms));
-        EXPECT_EQ(occurrences(s.transcript(), warning, before), 1u) << s.transcript().substr(before);
+        EXPECT_EQ(occurrences(s.transcript(), warning, before), 1u)
+            << s.transcript().substr(before);
     }
     s.send("3");
     ASSERT_TRUE(s.expect("THANK YOU FOR"));
@@ -49,9 +50,8 @@ TEST(special_keys, edit_a_typed_line_and_stay_out_of_a_password) {
     s.send("\x7f");
     ASSERT_TRUE(s.expect("ab\xf0\x9f\x9a\x86\b\b  \b\b")) << s.transcript();
     // Ctrl-U clears it; then "lixce1", Home, "a", End, "2", five to the left, Delete: alice12.
-    for (const std::string_view keys :
-         {"\x15", "lixce1", "\x1b[H", "a", "\x1b[F", "2", "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D",
-          "\x1b[3~", "\r"})
+    for (const std::string_view keys : {"\x15", "lixce1", "\x1b[H", "a", "\x1b[F", "2",
+                                        "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D", "\x1b[3~", "\r"})
         s.send(keys);
     ASSERT_TRUE(s.expect("PASSWORD : ")) << "a new, valid name\n" << s.transcript();
     // Left and F5 are no part of the password and show nothing.

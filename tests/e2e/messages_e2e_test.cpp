@@ -27,8 +27,7 @@ TEST(messages, a_refusal_is_one_line_on_standard_error_and_nothing_on_the_screen
         std::string line;
     };
     const refusal refusals[] = {
-        {{desk.path},
-         "Another desk is using \"./railway dbs\"; only one may run at a time."},
+        {{desk.path}, "Another desk is using \"./railway dbs\"; only one may run at a time."},
         {{desk.path, "--database", "host=" + dir.str() + " port=5999 dbname=railway"},
          "Cannot connect to the database railway on host " + dir.str() + ": "},
     };
@@ -83,11 +82,20 @@ TEST(messages, a_reply_that_cannot_be_written_fails_and_says_so) {
     // A sound data directory, so that --check would have succeeded.
     ASSERT_EQ(run_captured({desk.path}, dir.str(), " 3").status, 0);
     const unwritten cases[] = {
-        {"--help on a full disk", desk, {desk.path, "--help"}, "/dev/full",
+        {"--help on a full disk",
+         desk,
+         {desk.path, "--help"},
+         "/dev/full",
          "No space left on device"},
-        {"--version on a full disk", desk, {desk.path, "--version"}, "/dev/full",
+        {"--version on a full disk",
+         desk,
+         {desk.path, "--version"},
+         "/dev/full",
          "No space left on device"},
-        {"--check on a full disk", desk, {desk.path, "--check"}, "/dev/full",
+        {"--check on a full disk",
+         desk,
+         {desk.path, "--check"},
+         "/dev/full",
          "No space left on device"},
         {"--version with its output closed",
          desk,

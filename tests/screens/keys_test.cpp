@@ -65,8 +65,9 @@ const key_row rows[] = {
     {"Shift-F1", "\x1b[1;2P", key_other, "", "abXcd"},
     {"Ctrl-Delete", "\x1b[3;5~", key_other, "", "abXcd"},
     {"Alt-x", "\x1bx", key_other, "", "abXcd"},
-    {"Alt-1", "\x1b"
-              "1",
+    {"Alt-1",
+     "\x1b"
+     "1",
      key_other, "", "abXcd"},
     {"Alt-e-acute", "\x1b\xc3\xa9", key_other, "", "abXcd"},
     {"Alt-Left", "\x1b\x1b[D", key_other, "", "abXcd"},

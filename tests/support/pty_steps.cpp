@@ -7,9 +7,8 @@ namespace railway::testing {
 ::testing::AssertionResult typed_after(pty_session& s, std::string_view wait_for,
                                        std::string_view type, std::chrono::milliseconds timeout) {
     if (!s.expect(wait_for, timeout))
-        return ::testing::AssertionFailure()
-               << "waiting for: " << wait_for << "\n--- seen:\n"
-               << s.transcript();
+        return ::testing::AssertionFailure() << "waiting for: " << wait_for << "\n--- seen:\n"
+                                             << s.transcript();
     s.send(type);
     return ::testing::AssertionSuccess();
 }

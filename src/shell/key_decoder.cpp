@@ -175,25 +175,13 @@ void key_decoder::sequence_byte(unsigned char byte) {
         case state::csi:
             if (byte == '[' && parameters_.empty()) {
                 state_ = state::linux_function;
-            } else if (is_final(byte) || byte == '$') {
-                // '$' ends rxvt's keys held with Shift.
-                state_ = state::plain;
-                emit(csi_key(parameters_, byte));
-            } else if (is_parameter(byte)) {
-                if (parameters_.size() < parameters_kept) parameters_ += static_cast<char>(byte);
-            } else {
-                broken(byte);
+                return;
             }
+            // '$' ends rxvt's keys held with Shift.
+            sequence_byte_after(byte, is_final(byte) || byte == '$', csi_key);
             return;
         case state::ss3:
-            if (is_final(byte)) {
-                state_ = state::plain;
-                emit(ss3_key(parameters_, byte));
-            } else if (is_parameter(byte)) {
-                if (parameters_.size() < parameters_kept) parameters_ += static_cast<char>(byte);
-            } else {
-                broken(byte);
-            }
+            sequence_byte_after(byte, is_final(byte), ss3_key);
             return;
         case state::linux_function:
             if (!is_final(byte)) {
@@ -203,6 +191,17 @@ void key_decoder::sequence_byte(unsigned char byte) {
             state_ = state::plain;
             emit(key_other);
             return;
+    }
+}
+
+void key_decoder::sequence_byte_after(unsigned char byte, bool final, key_of_sequence key_of) {
+    if (final) {
+        state_ = state::plain;
+        emit(key_of(parameters_, byte));
+    } else if (is_parameter(byte)) {
+        if (parameters_.size() < parameters_kept) parameters_ += static_cast<char>(byte);
+    } else {
+        broken(byte);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/keys.hpp"
 
@@ -38,8 +39,13 @@ class key_decoder {
         linux_function,
     };
 
+    using key_of_sequence = int (*)(std::string_view parameters, unsigned char final);
+
     void plain_byte(unsigned char byte);
     void sequence_byte(unsigned char byte);
+    // A byte after CSI or SS3: a parameter, the final byte that makes the key, or a byte
+    // that breaks the sequence.
+    void sequence_byte_after(unsigned char byte, bool final, key_of_sequence key_of);
     void character_byte(unsigned char byte);
     // A key is ready; held with Alt it is one key_other, whatever it was.
     void emit(int key);

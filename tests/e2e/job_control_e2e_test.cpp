@@ -59,14 +59,19 @@ TEST(job_control, a_window_resized_while_the_desk_was_stopped_is_measured_again)
 
 TEST(job_control, kill_ends_a_stopped_desk_at_once_and_frees_its_directory) {
     temp_dir dir;
-    // bash continues a stopped job that it sends SIGTERM; a new desk then starts on the same
-    // directory.
-    pty_session s(job_shell("/bin/bash", "kill %1; wait %1; echo \"ended: $?\"; exec \"$1\""),
+    // bash continues a stopped job that it sends SIGTERM. Within five seconds the desk is to
+    // be gone; a new desk then starts on the same directory.
+    pty_session s(job_shell("/bin/bash",
+                            "pid=$(jobs -p %1); kill %1; for i in $(seq 100); do "
+                            "kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+                            "kill -0 $pid 2>/dev/null && echo 'still there' || echo gone; "
+                            "exec \"$1\""),
                   dir.str());
     ASSERT_TRUE(typed_after(s, desk.banner, " "));
     ASSERT_TRUE(typed_after(s, desk.exit_line, "\x1a"));
     ASSERT_TRUE(s.expect(stopped)) << s.transcript();
-    ASSERT_TRUE(s.expect("ended: " + std::to_string(128 + SIGTERM), 5s)) << s.transcript();
+    ASSERT_TRUE(s.expect("gone\r\n", 10s)) << s.transcript();
+    EXPECT_NE(s.transcript().find("Terminated"), std::string::npos) << "ended by the signal";
     ASSERT_TRUE(typed_after(s, desk.banner, " ")) << "the directory's lock went with the desk";
     ASSERT_TRUE(typed_after(s, desk.exit_line, "3"));
     EXPECT_EQ(s.wait_exit(10s), 0);

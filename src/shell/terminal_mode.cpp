@@ -329,6 +329,9 @@ terminal_mode::terminal_mode() {
     held.restore_owed.store(true);
     held.raw_wanted.store(true);
     if (held.is_terminal) tcsetattr(STDIN_FILENO, TCSADRAIN, &held.raw_mode);
+    // A continue that brought the desk to the front before it drew anything leaves nothing
+    // to draw again.
+    held.continued.store(false);
 }
 
 terminal_mode::~terminal_mode() {

@@ -73,9 +73,7 @@ void terminal_output::set_colours() {
     if (last_clear != std::string::npos) {
         pending_.insert(last_clear, blue_and_bright_white);
     } else if (cleared_) {
-        hold(blue_and_bright_white);
-        hold(clear_screen);
-        hold(screen_);
+        hold_whole_screen();
     } else {
         hold(blue_and_bright_white);
     }

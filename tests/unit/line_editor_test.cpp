@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/key_decoder.hpp"
+#include "shell/utf8.hpp"
 #include "support/line_screen.hpp"
 
 namespace railway {
@@ -293,6 +294,17 @@ TEST(line_editor, the_line_given_is_the_line_shown) {
             EXPECT_EQ(show_echo(probed).text, shown_plainly(probe.line()));
             EXPECT_EQ(show_echo(probed).cursor, show_echo(echo).cursor + 1);
         }
+    }
+}
+
+TEST(utf8, columns_are_those_the_c_library_gives) {
+    const std::pair<char32_t, int> widths[] = {
+        {U'a', 1},   {0x00e9, 1}, {0x0301, 0},  {0x200b, 0}, {0x65e5, 2},   {0x1f686, 2},
+        {0x2705, 2}, {0x231a, 2}, {0x1f600, 2}, {0xff21, 2}, {0x1ffff, -1},
+    };
+    for (const auto& [code, columns] : widths) {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        EXPECT_EQ(utf8::columns(code), columns);
     }
 }
 

@@ -81,15 +81,17 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-std::vector<std::string> check_data_dir(file_system& fs, const std::string& root) {
-    std::vector<std::string> out;
+checked_record check_record(file_system& fs, const std::string& root) {
+    checked_record checked;
+    std::vector<std::string>& out = checked.problems;
     checking_visitor v;
     const scan_outcome scanned = scan_accounts(fs, root, v);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
-        return out;
+        return checked;
     }
-    const ledger l = v.ledger_.finish();
+    checked.record = v.ledger_.finish();
+    const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
@@ -97,7 +99,7 @@ std::vector<std::string> check_data_dir(file_system& fs, const std::string& root
     check_pnrs(v.pnrs_, pnr_text ? parse_pnr(*pnr_text) : std::nullopt, out);
     for (int i = 0; i < train_count; ++i)
         check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
-    return out;
+    return checked;
 }
 
 }  // namespace railway

@@ -10,10 +10,18 @@
 #include <vector>
 
 #include "store/file_system.hpp"
+#include "store/ledger.hpp"
 
 namespace railway {
 
-// One line per problem; empty when every rule holds.
-[[nodiscard]] std::vector<std::string> check_data_dir(file_system& fs, const std::string& root);
+struct checked_record {
+    // One line per problem; empty when every rule holds.
+    std::vector<std::string> problems;
+    // What the account files say, as far as they could be read.
+    ledger record;
+};
+
+// The account files read once and the train files and the counter checked against them.
+[[nodiscard]] checked_record check_record(file_system& fs, const std::string& root);
 
 }  // namespace railway

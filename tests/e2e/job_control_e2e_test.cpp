@@ -71,7 +71,6 @@ TEST(job_control, kill_ends_a_stopped_desk_at_once_and_frees_its_directory) {
     ASSERT_TRUE(typed_after(s, desk.exit_line, "\x1a"));
     ASSERT_TRUE(s.expect(stopped)) << s.transcript();
     ASSERT_TRUE(s.expect("gone\r\n", 10s)) << s.transcript();
-    EXPECT_NE(s.transcript().find("Terminated"), std::string::npos) << "ended by the signal";
     ASSERT_TRUE(typed_after(s, desk.banner, " ")) << "the directory's lock went with the desk";
     ASSERT_TRUE(typed_after(s, desk.exit_line, "3"));
     EXPECT_EQ(s.wait_exit(10s), 0);

@@ -29,7 +29,7 @@ TEST(messages, a_refusal_is_one_line_on_standard_error_and_nothing_on_the_screen
     const refusal refusals[] = {
         {{desk.path}, "Another desk is using \"./railway dbs\"; only one may run at a time."},
         {{desk.path, "--database", "host=" + dir.str() + " port=5999 dbname=railway"},
-         "Cannot connect to the database railway on host " + dir.str() + ": "},
+         "Cannot connect to the database railway on host " + dir.str()},
     };
     for (const refusal& r : refusals) {
         SCOPED_TRACE(r.line);

@@ -41,7 +41,7 @@ std::optional<int> run_move(const railway::command_line& line,
                                            : railway::transfer_direction::out_of_database;
     return railway::run_transfer(direction, *database, fs,
                                  line.import_dir ? *line.import_dir : *line.export_dir, std::cout,
-                                 ::isatty(STDOUT_FILENO) == 1);
+                                 std::cerr, ::isatty(STDOUT_FILENO) == 1);
 }
 
 }  // namespace

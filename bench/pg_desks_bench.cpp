@@ -49,7 +49,7 @@ long book_until(reservation_store& store, const booking_request& r, clock_type::
         booking_time += clock_type::now() - t0;
         if (b.status != op_status::done) fail("a booking failed");
         ++n;
-        if (store.cancel(r.user, b.p.PNR).status != op_status::done) fail("a cancellation failed");
+        if (store.cancel(r.user, b.p).status != op_status::done) fail("a cancellation failed");
     }
     return n;
 }
@@ -120,7 +120,7 @@ void text_desk(double seconds) {
     const booking_result b = store.book(r);
     const long fsyncs_one = fs.counts().fsyncs;
     if (b.status != op_status::done) fail("the counted text booking failed");
-    const op_status c = store.cancel(r.user, b.p.PNR).status;
+    const op_status c = store.cancel(r.user, b.p).status;
     if (c != op_status::done)
         fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
     std::chrono::duration<double> booking_time{};

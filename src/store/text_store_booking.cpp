@@ -60,12 +60,11 @@ booking_result text_store::book(const booking_request& r) {
     return out;
 }
 
-cancel_result text_store::cancel(std::string_view user, long long pnr) {
+cancel_result text_store::cancel(std::string_view user, const passenger& listed) {
     cancel_result out;
     auto a = read_account(user);
     if (!a) return out;
-    const auto it = std::find_if(a->bookings.begin(), a->bookings.end(),
-                                 [&](const passenger& q) { return q.PNR == pnr; });
+    const auto it = std::find(a->bookings.begin(), a->bookings.end(), listed);
     if (it == a->bookings.end()) return out;
     const passenger p = *it;
     out.cancelled = p;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "support/desk_fixture.hpp"
+#include "support/listed_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -116,7 +117,8 @@ TEST_F(recovery, damaged_account_files_give_what_can_be_read) {
     (void)restart();
     EXPECT_EQ(train_text(1), "0 60 3 0 2\nbobby22 1000000000\nalice1 1000000001\n");
     EXPECT_EQ(pnr_text(), "1000000075") << "above every PNR that was read";
-    ASSERT_EQ(store->cancel("dave4444", 1000000072).status, op_status::done);
+    ASSERT_EQ(store->cancel("dave4444", listed(*store, "dave4444", 1000000072)).status,
+              op_status::done);
     EXPECT_EQ(account_text("dave4444"), "$tok\n1000000073 126") << "the unreadable rest is kept";
 }
 

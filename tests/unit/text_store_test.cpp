@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/desk_fixture.hpp"
+#include "support/listed_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -55,10 +56,12 @@ TEST_F(text_store_test, account_operations_give_the_file_bytes) {
     add_booking("alice1", {1000000001, 12684, 3, {3, 29}, 'c', 2});
     (void)restart();
     EXPECT_EQ(store->bookings_of("alice1")->size(), 2u);
-    ASSERT_EQ(store->cancel("alice1", 1000000000).status, op_status::done);
+    ASSERT_EQ(store->cancel("alice1", listed(*store, "alice1", 1000000000)).status,
+              op_status::done);
     EXPECT_EQ(account_text("alice1"), "$tok\n1000000001 12684 3 29 3 2 c");
     EXPECT_FALSE(fs::exists(data_dir() + "/temp.txt"));
-    EXPECT_EQ(store->cancel("alice1", 1000000000).status, op_status::failed)
+    EXPECT_EQ(store->cancel("alice1", listed(*store, "alice1", 1000000000)).status,
+              op_status::failed)
         << "a PNR the account does not hold";
 }
 

@@ -260,9 +260,10 @@ booking_result pg_store::book(const booking_request& q) {
     return result;
 }
 
-cancel_result pg_store::cancel(std::string_view user, long long pnr) {
+cancel_result pg_store::cancel(std::string_view user, const passenger& listed) {
     cancel_result result;
-    const std::string number = std::to_string(pnr);
+    // The PNR is the row: the database holds each once.
+    const std::string number = std::to_string(listed.PNR);
     passenger gone;
     result.status = transact([&] {
         const pg::rows found = conn_.run("find_booking", {number, user});

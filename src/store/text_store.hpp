@@ -66,6 +66,16 @@ class text_store final : public reservation_store {
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
     [[nodiscard]] bool someone_waits(train_id t, compartment c) const;
+    // The first entry waiting for the compartment that a promotion serves (its booking still
+    // waiting in its passenger's file), with that file as read; the end of the list when
+    // nobody is served, and unsure when a file could not be read now.
+    struct served {
+        std::vector<waitlist>::iterator entry;
+        account a;
+        std::size_t booking = 0;
+        bool unsure = false;
+    };
+    [[nodiscard]] served first_served(train_id t, compartment c);
     // Gives the seat to the first passenger waiting for the compartment, in memory and in
     // that passenger's account file; the train's own file is left to the caller.
     [[nodiscard]] promotion promote(train_id t, compartment c, int seat);

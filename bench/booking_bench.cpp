@@ -21,19 +21,19 @@ booking_request on_train0(std::string_view user, compartment c) {
     return {user, station_id{trains[0].frto[0]}, station_id{trains[0].frto[1]}, train_id{0}, c};
 }
 
-// The PNR of the user's booking in that compartment of train 0, or 0.
-long long pnr_in(reservation_store& store, std::string_view user, compartment c) {
+// The user's booking in that compartment of train 0, or none (PNR 0).
+passenger booking_in(reservation_store& store, std::string_view user, compartment c) {
     const auto b = store.bookings_of(user);
     if (b)
         for (const passenger& p : *b)
-            if (p.train_no == trains[0].train_no && p.cmpt == code_of(c)) return p.PNR;
-    return 0;
+            if (p.train_no == trains[0].train_no && p.cmpt == code_of(c)) return p;
+    return {};
 }
 
-// The PNR of the user's n-th booking (from 1), or 0.
-long long nth_pnr(reservation_store& store, std::string_view user, std::size_t n) {
+// The user's n-th booking (from 1), or none (PNR 0).
+passenger nth_booking(reservation_store& store, std::string_view user, std::size_t n) {
     const auto b = store.bookings_of(user);
-    return b && b->size() >= n ? (*b)[n - 1].PNR : 0;
+    return b && b->size() >= n ? (*b)[n - 1] : passenger{};
 }
 
 // The waiting scene, open. An operation is undone by the opposite operations, outside the
@@ -68,7 +68,7 @@ void BM_book(benchmark::State& state) {
             const booking_result b = f.store().book(on_train0(f.booker(), compartment::nonac1));
             return f.done(b.status) && b.p.status == status_confirmed;
         },
-        [&] { (void)f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 3)); });
+        [&] { (void)f.store().cancel(f.booker(), nth_booking(f.store(), f.booker(), 3)); });
     add_waiting_counter(state);
 }
 
@@ -77,7 +77,8 @@ void BM_cancel_no_promotion(benchmark::State& state) {
     time_each(
         state, f.fs,
         [&] {
-            return f.done(f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 2)).status);
+            return f.done(
+                f.store().cancel(f.booker(), nth_booking(f.store(), f.booker(), 2)).status);
         },
         [&] { (void)f.store().book(on_train0(f.booker(), compartment::nonac1)); });
     add_waiting_counter(state);
@@ -88,8 +89,8 @@ void BM_cancel_with_promotion(benchmark::State& state) {
     time_each(
         state, f.fs,
         [&] {
-            const long long seat = pnr_in(f.store(), f.booker(), compartment::ac1);
-            const long long waiter = pnr_in(f.store(), f.last_waiter(), compartment::ac1);
+            const passenger seat = booking_in(f.store(), f.booker(), compartment::ac1);
+            const long long waiter = booking_in(f.store(), f.last_waiter(), compartment::ac1).PNR;
             const bool cancelled = f.done(f.store().cancel(f.booker(), seat).status);
             const auto promoted = f.store().bookings_of(f.last_waiter());
             return cancelled && promoted && promoted->front().PNR == waiter &&
@@ -97,7 +98,7 @@ void BM_cancel_with_promotion(benchmark::State& state) {
         },
         [&] {
             // The last waiter gives the seat back to the booker and waits again at the tail.
-            (void)f.store().cancel(f.last_waiter(), nth_pnr(f.store(), f.last_waiter(), 1));
+            (void)f.store().cancel(f.last_waiter(), nth_booking(f.store(), f.last_waiter(), 1));
             (void)f.store().book(on_train0(f.booker(), compartment::ac1));
             (void)f.store().book(on_train0(f.last_waiter(), compartment::ac1));
         });

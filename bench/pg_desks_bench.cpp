@@ -59,7 +59,7 @@ long book_until(reservation_store& store, const booking_request& r, clock_type::
         if (longest) *longest = std::max(*longest, std::chrono::duration<double>(took));
         if (b.status != op_status::done) fail("a booking failed");
         ++n;
-        if (store.cancel(r.user, b.p.PNR).status != op_status::done) fail("a cancellation failed");
+        if (store.cancel(r.user, b.p).status != op_status::done) fail("a cancellation failed");
     }
     return n;
 }
@@ -191,7 +191,7 @@ void text_desk(double seconds) {
     const booking_result b = store.book(r);
     const long fsyncs_one = fs.counts().fsyncs;
     if (b.status != op_status::done) fail("the counted text booking failed");
-    const op_status c = store.cancel(r.user, b.p.PNR).status;
+    const op_status c = store.cancel(r.user, b.p).status;
     if (c != op_status::done)
         fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
     std::chrono::duration<double> booking_time{};

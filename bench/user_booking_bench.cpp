@@ -23,7 +23,7 @@ using testing::scripted_console;
 [[nodiscard]] bool undo_last_booking(reservation_store& store, std::string_view user) {
     const auto bookings = store.bookings_of(user);
     return bookings && !bookings->empty() &&
-           store.cancel(user, bookings->back().PNR).status == op_status::done;
+           store.cancel(user, bookings->back()).status == op_status::done;
 }
 
 // The booking menu's search by stations from Hinigaran (4) to Zaraga (30), the first train

@@ -45,7 +45,7 @@ next_screen cancelbooking(desk& d, const current_user& signed_in) {
     d.con.write("\n\t\t NOTE : PRESS Y TO CONFIRM. ANY OTHER TO EXIT.");
     const int key = d.con.read_key();
     if (key != 'y' && key != 'Y') return back;
-    report_outcome(d.con, d.store.cancel(signed_in.user, chosen->PNR).status,
+    report_outcome(d.con, d.store.cancel(signed_in.user, *chosen).status,
                    {"\n\t\t NOTE : SUCCESSFULLY CANCELLED BOOKING.",
                     "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.",
                     "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN "

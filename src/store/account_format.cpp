@@ -102,12 +102,12 @@ std::optional<passenger> account_reader::next() {
         }
         at = start + in.position();
     }
-    // The line break in front of the next record; the end of the text ends the file.
+    // The line break in front of the next record; the end of the text ends the file. Any
+    // other byte is left where it stands, for the next read to keep when it cannot read it.
     ended_ = at == end;
-    if (!ended_) ++at;
-    const auto read = static_cast<std::size_t>(at - start);
-    kept_ = pos_ + read - (ended_ ? 0 : 1);
-    pos_ += read;
+    kept_ = pos_ + static_cast<std::size_t>(at - start);
+    if (!ended_ && is_space(*at)) ++at;
+    pos_ += static_cast<std::size_t>(at - start);
     return p;
 }
 

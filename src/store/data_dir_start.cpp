@@ -71,7 +71,13 @@ data_dir_start start_data_dir(file_system& fs, const std::string& root,
                             : cannot_use(root, error != 0 ? error : ENOENT);
         return start;
     }
-    make_private(fs, lock->descriptor(), lock->taken(), root, start.created, start.notes);
+    make_private(fs, lock->descriptor(), lock->taken(), root, made == 0, start.notes);
+    // Another desk may have made the directory an instant before this one, and then lost the
+    // lock to it: a directory that holds nothing once the lock is held is a first start.
+    if (!start.created) {
+        const auto names = fs.list(root);
+        start.created = names && names->empty();
+    }
     if (!start.created && !check_trains(fs, trains_dir, start)) return start;
     start.lock.emplace(std::move(*lock));
     return start;

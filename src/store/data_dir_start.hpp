@@ -14,7 +14,7 @@ namespace railway {
 struct data_dir_start {
     // Held for the run; none when the desk may not start.
     std::optional<data_dir_lock> lock;
-    // The data directory was made now: a first run.
+    // The data directory was made now, or held nothing once locked: a first run.
     bool created = false;
     // Without the lock: another desk holds it, or else refusal says why.
     bool locked_by_other = false;

@@ -98,6 +98,7 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
     checked.record = v.ledger_.finish();
     const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
+    out.insert(out.end(), l.unknown.begin(), l.unknown.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");

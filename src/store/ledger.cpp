@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "store/file_ops.hpp"
+#include "store/rule_book.hpp"
 #include "store/user_name.hpp"
 
 namespace railway {
@@ -43,6 +44,7 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
     l_.highest_pnr = std::max(l_.highest_pnr, p.PNR);
     const auto train = train_index(p.train_no);
     const auto cmpt = compartment_from_code(p.cmpt);
+    if (!rules::known(p)) l_.unknown.push_back(rules::unknown_booking(user, p));
     if (!train || !cmpt) return;
     const int t = index_of(*train);
     if (p.status == status_confirmed) {

@@ -44,6 +44,9 @@ struct ledger {
     long long highest_pnr = -1;
     // "train compartment seat" of seats that two confirmed bookings hold.
     std::vector<std::string> double_seats;
+    // Bookings of no train, station, compartment or status the railway has, one line each:
+    // kept as they stand, counted nowhere, and said at every start until someone mends them.
+    std::vector<std::string> unknown;
 };
 
 class ledger_builder : public record_visitor {

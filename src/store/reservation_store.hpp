@@ -112,9 +112,10 @@ class reservation_store {
     // train's waiting list if the request may wait and nothing (full) if not; a new PNR for
     // each booking made. A seat owed to someone waiting is theirs first.
     [[nodiscard]] virtual booking_result book(const booking_request& r) = 0;
-    // Cancels the user's booking with this PNR; a freed seat goes at once to the first
-    // passenger waiting for that compartment.
-    [[nodiscard]] virtual cancel_result cancel(std::string_view user, long long pnr) = 0;
+    // Cancels the user's booking as bookings_of listed it (the row the user picked, even where
+    // damaged files give two rows one PNR); a freed seat goes at once to the first passenger
+    // waiting for that compartment.
+    [[nodiscard]] virtual cancel_result cancel(std::string_view user, const passenger& listed) = 0;
 
     // What Exit writes; false when it could not all be written.
     [[nodiscard]] virtual bool save_at_exit() = 0;

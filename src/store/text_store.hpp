@@ -36,7 +36,7 @@ class text_store final : public reservation_store {
     [[nodiscard]] io_result<std::vector<passenger>> bookings_of(std::string_view user) override;
     [[nodiscard]] io_result<bool> compartment_full(train_id train, compartment cmpt) override;
     [[nodiscard]] booking_result book(const booking_request& r) override;
-    [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
+    [[nodiscard]] cancel_result cancel(std::string_view user, const passenger& listed) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
     [[nodiscard]] std::string where() const override { return root_; }
@@ -83,6 +83,16 @@ class text_store final : public reservation_store {
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
     [[nodiscard]] bool someone_waits(train_id t, compartment c) const;
+    // The first entry waiting for the compartment that a promotion serves (its booking still
+    // waiting in its passenger's file), with that file as read; the end of the list when
+    // nobody is served, and unsure when a file could not be read now.
+    struct served {
+        std::vector<waitlist>::iterator entry;
+        account a;
+        std::size_t booking = 0;
+        bool unsure = false;
+    };
+    [[nodiscard]] served first_served(train_id t, compartment c);
     // Gives the seat to the first passenger waiting for the compartment, in memory and in
     // that passenger's account file; the train's own file is left to the caller.
     [[nodiscard]] promotion promote(train_id t, compartment c, int seat);

@@ -11,8 +11,12 @@ bool text_store::someone_waits(train_id t, compartment c) const {
 }
 
 io_result<bool> text_store::compartment_full(train_id t, compartment c) {
-    // A seat owed to a waiting passenger is not free for a newcomer.
-    return state_of(t).seats(c) >= compartment_seats || someone_waits(t, c);
+    if (state_of(t).seats(c) >= compartment_seats) return true;
+    // A seat owed to a waiting passenger is not free for a newcomer; an entry that the
+    // promotion passes over (its account gone) is owed nothing and holds no seat back.
+    if (!someone_waits(t, c)) return false;
+    const served s = first_served(t, c);
+    return s.unsure || s.entry != state_of(t).wt.end();
 }
 
 booking_result text_store::book(const booking_request& r) {
@@ -24,13 +28,13 @@ booking_result text_store::book(const booking_request& r) {
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return out;
     // A seat left free for someone who waits (a promotion that could not be written) is
-    // theirs: offer it again before a newcomer is placed behind them. The train's file is
+    // theirs: offer each again before a newcomer is placed behind them. The train's file is
     // written with the booking below; should the booking fail, the record already holds the
-    // promotion, and the next write of the train or the next start brings the file along.
-    const bool still_owed = offer_free_seat(r.train, r.cmpt) == promotion::failed;
+    // promotions, and the next write of the train or the next start brings the file along.
+    promotion owed = offer_free_seat(r.train, r.cmpt);
+    while (owed == promotion::promoted) owed = offer_free_seat(r.train, r.cmpt);
     train_state& t = state_of(r.train);
-    const bool free =
-        !still_owed && t.seats(r.cmpt) < compartment_seats && !someone_waits(r.train, r.cmpt);
+    const bool free = owed != promotion::failed && t.seats(r.cmpt) < compartment_seats;
     if (!free && !r.may_wait) {
         out.status = op_status::full;
         return out;
@@ -75,14 +79,13 @@ booking_result text_store::book(const booking_request& r) {
     return out;
 }
 
-cancel_result text_store::cancel(std::string_view user, long long pnr) {
+cancel_result text_store::cancel(std::string_view user, const passenger& listed) {
     cancel_result out;
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return out;
     auto a = read_account(user);
     if (!a) return out;
-    const auto it = std::find_if(a->bookings.begin(), a->bookings.end(),
-                                 [&](const passenger& q) { return q.PNR == pnr; });
+    const auto it = std::find(a->bookings.begin(), a->bookings.end(), listed);
     if (it == a->bookings.end()) return out;
     const passenger p = *it;
     out.cancelled = p;
@@ -125,13 +128,13 @@ text_store::promotion text_store::offer_free_seat(train_id t, compartment c) {
     return promote(t, c, seat);
 }
 
-text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
+text_store::served text_store::first_served(train_id t, compartment c) {
     train_state& state = state_of(t);
     for (auto entry = state.wt.begin(); entry != state.wt.end(); ++entry) {
         if (entry->cmpt != code_of(c)) continue;
         auto a = read_account(entry->p_user);
         // A file that cannot be read now is no reason to pass its passenger over.
-        if (!a && !a.absent()) return promotion::failed;
+        if (!a && !a.absent()) return {entry, {}, 0, true};
         if (!a) continue;
         const auto q =
             std::find_if(a->bookings.begin(), a->bookings.end(), [&](const passenger& b) {
@@ -139,17 +142,27 @@ text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
             });
         // An entry whose booking has gone keeps its place until the next start drops it.
         if (q == a->bookings.end()) continue;
-        q->status = status_confirmed;
-        q->seatno = seat;
-        if (!write_account(entry->p_user, *a)) return promotion::failed;
-        state.wt.erase(entry);
-        ++state.seats(c);
-        held_.hold(t, c, seat);
-        // Until the caller writes the train's file, Exit must.
-        train_dirty_[index_of(t)] = true;
-        return promotion::promoted;
+        const auto booking = static_cast<std::size_t>(q - a->bookings.begin());
+        return {entry, std::move(*a), booking, false};
     }
-    return promotion::nobody_waiting;
+    return {state.wt.end(), {}, 0, false};
+}
+
+text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
+    train_state& state = state_of(t);
+    served s = first_served(t, c);
+    if (s.unsure) return promotion::failed;
+    if (s.entry == state.wt.end()) return promotion::nobody_waiting;
+    passenger& q = s.a.bookings[s.booking];
+    q.status = status_confirmed;
+    q.seatno = seat;
+    if (!write_account(s.entry->p_user, s.a)) return promotion::failed;
+    state.wt.erase(s.entry);
+    ++state.seats(c);
+    held_.hold(t, c, seat);
+    // Until the caller writes the train's file, Exit must.
+    train_dirty_[index_of(t)] = true;
+    return promotion::promoted;
 }
 
 }  // namespace railway

@@ -155,6 +155,7 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     }
     for (const std::string& seat : l.double_seats)
         notes.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
+    notes.insert(notes.end(), l.unknown.begin(), l.unknown.end());
 }
 
 // Whatever left a seat free while someone waits for it (a cancellation stopped before its

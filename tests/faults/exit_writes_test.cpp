@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/desk_fixture.hpp"
+#include "support/listed_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -100,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         quiet_case{"a_cancellation_that_promotes",
                    [](exit_writes& t) {
-                       EXPECT_EQ(t.store->cancel("alice1", 1000000003).status, op_status::done);
+                       EXPECT_EQ(
+                           t.store->cancel("alice1", listed(*t.store, "alice1", 1000000003)).status,
+                           op_status::done);
                        EXPECT_EQ(t.train_text(1), "0 60 0 0 1\nalice1 1000000002\n");
                    }},
         quiet_case{"a_start_that_repaired_a_train_file",
@@ -129,7 +132,8 @@ TEST_F(exit_writes, a_train_file_that_a_booking_could_not_write_is_written_at_ex
 // fails, the train's file still has to follow that promotion.
 TEST_F(exit_writes, a_promotion_made_by_a_booking_that_then_failed_is_written_at_exit) {
     fs.fail_once(fs_call::rename, ends_with("bobby22.txt"));
-    ASSERT_EQ(store->cancel("alice1", 1000000003).status, op_status::done_promotion_pending);
+    ASSERT_EQ(store->cancel("alice1", listed(*store, "alice1", 1000000003)).status,
+              op_status::done_promotion_pending);
     // The promotion (bobby22's account) goes through; the booking's counter does not.
     fs.heal();
     fs.fail_once(fs_call::rename, ends_with("PNRdata.txt"));

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "support/desk_fixture.hpp"
+#include "support/listed_booking.hpp"
 #include "support/oracle.hpp"
 #include "support/recording_store.hpp"
 #include "support/tmpfs_mount.hpp"
@@ -91,7 +92,7 @@ const operation operations[] = {
      }},
     {"cancel_with_promotion",
      [](reservation_store& s, long long alice, long long) {
-         return s.cancel("alice1", alice).status;
+         return s.cancel("alice1", listed(s, "alice1", alice)).status;
      },
      [](reservation_store& s, long long alice, long long bobby) {
          return !holds(s, "alice1", alice, status_confirmed) &&
@@ -99,7 +100,7 @@ const operation operations[] = {
      }},
     {"cancel_waiting",
      [](reservation_store& s, long long, long long bobby) {
-         return s.cancel("bobby22", bobby).status;
+         return s.cancel("bobby22", listed(s, "bobby22", bobby)).status;
      },
      [](reservation_store& s, long long, long long bobby) {
          return !holds(s, "bobby22", bobby, status_waiting);

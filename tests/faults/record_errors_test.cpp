@@ -13,6 +13,7 @@
 #include "store/text_store.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/listed_booking.hpp"
 #include "support/mem_file_system.hpp"
 #include "support/stopping_file_system.hpp"
 #include "support/tmpfs_mount.hpp"
@@ -172,7 +173,8 @@ TEST_F(owed_seat, the_next_booking_first_hands_the_owed_seat_over_once_it_can) {
     store.reset();
     text_store faulty(full, data_dir());
     ASSERT_TRUE(faulty.open().notes.empty());
-    EXPECT_EQ(faulty.cancel("alice1", alice).status, op_status::done_promotion_pending);
+    EXPECT_EQ(faulty.cancel("alice1", listed(faulty, "alice1", alice)).status,
+              op_status::done_promotion_pending);
     full.heal();
     const booking_result newcomer =
         faulty.book({"dave4444", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
@@ -285,7 +287,8 @@ TEST(full_disk, a_promotion_that_does_not_fit_waits_for_the_next_start) {
     {
         text_store s(pfs, root);
         ASSERT_TRUE(s.open().notes.empty());
-        EXPECT_EQ(s.cancel("alice1", alice).status, op_status::done_promotion_pending);
+        EXPECT_EQ(s.cancel("alice1", listed(s, "alice1", alice)).status,
+                  op_status::done_promotion_pending);
     }
     fs::remove(ballast);
     {

@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "store/user_name.hpp"
+#include "support/listed_booking.hpp"
 
 namespace railway::testing {
 
@@ -39,7 +40,7 @@ long long pnr_of(reservation_store& store, std::string_view user, int train, com
 
 bool cancelled(world& w, std::string_view user, int train, compartment cmpt) {
     const long long pnr = pnr_of(*w.desk, user, train, cmpt);
-    return pnr != 0 && succeeded(w.desk->cancel(user, pnr).status);
+    return pnr != 0 && succeeded(w.desk->cancel(user, listed(*w.desk, user, pnr)).status);
 }
 
 // alice1 holds seat 1 of 1st AC on train 0 and a 1st NON AC seat on train 5. carol333 holds

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "store/pg/pg_store.hpp"
+#include "support/listed_booking.hpp"
 #include "support/pg_scratch.hpp"
 
 namespace railway::testing {
@@ -34,7 +35,7 @@ void report(int fd, char what, long long pnr) {
         mine.push_back(b.p.PNR);
         if (i % 4 == 3) {
             const long long pnr = mine[mine.size() - 3];
-            if (store.cancel(user, pnr).status != op_status::done) ::_exit(5);
+            if (store.cancel(user, listed(store, user, pnr)).status != op_status::done) ::_exit(5);
             report(fd, 'x', pnr);
         }
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "store/pg/pg_store.hpp"
+#include "support/listed_booking.hpp"
 #include "support/pg_scratch.hpp"
 
 namespace railway::testing {
@@ -134,7 +135,8 @@ TEST_F(pg_lost_test, a_database_that_is_gone_is_unreachable_and_changes_nothing)
                     .ok());
 
     EXPECT_EQ(store->book(request("alice1")).status, op_status::unreachable);
-    EXPECT_EQ(store->cancel("alice1", first_pnr).status, op_status::unreachable);
+    EXPECT_EQ(store->cancel("alice1", listed(*store, "alice1", first_pnr)).status,
+              op_status::unreachable);
     EXPECT_FALSE(store->account_exists("alice1").ok());
     EXPECT_FALSE(store->bookings_of("alice1").ok());
     EXPECT_EQ(store->create_account("bobby22", "$tok"), create_result::failed);

@@ -278,7 +278,7 @@ TEST_F(pg_roles_test, a_clerk_needs_only_the_data_rights_it_is_told) {
     const booking_result b =
         clerk.book({"alice123", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
     EXPECT_EQ(b.status, op_status::done);
-    EXPECT_EQ(clerk.cancel("alice123", b.p.PNR).status, op_status::done);
+    EXPECT_EQ(clerk.cancel("alice123", b.p).status, op_status::done);
     EXPECT_EQ(clerk.check_invariants(), std::vector<std::string>{});
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "store/pg/pg_schema.hpp"
+#include "support/listed_booking.hpp"
 #include "support/pg_scratch.hpp"
 
 namespace railway::testing {
@@ -75,7 +76,7 @@ TEST_F(pg_store_test, bookings_take_pnrs_in_order_and_the_lowest_free_seat) {
     EXPECT_EQ(*store->bookings_of("alice1"), (std::vector<passenger>{a, c}));
 
     // Seat 1 given back with nobody waiting: the next booking takes it, never a held seat.
-    ASSERT_EQ(store->cancel("alice1", a.PNR).status, op_status::done);
+    ASSERT_EQ(store->cancel("alice1", a).status, op_status::done);
     const passenger d = book("bobby22", train5, compartment::nonac1);
     EXPECT_EQ(d.seatno, 1);
     EXPECT_EQ(d.PNR, first_pnr + 3) << "a PNR is never given out again";
@@ -108,7 +109,7 @@ TEST_F(pg_store_test, a_cancelled_seat_goes_to_the_first_waiting_for_that_compar
     const passenger w2 = book("waitsone2", train0, compartment::ac1);
     ASSERT_EQ(w1.status, status_waiting);
 
-    const cancel_result c = store->cancel("holder1", held[6].PNR);
+    const cancel_result c = store->cancel("holder1", held[6]);
     ASSERT_EQ(c.status, op_status::done);
     EXPECT_EQ(c.cancelled, held[6]);
     // The first entry waits for another compartment and keeps its place.
@@ -121,7 +122,7 @@ TEST_F(pg_store_test, a_cancelled_seat_goes_to_the_first_waiting_for_that_compar
     EXPECT_TRUE(*store->compartment_full(train0, compartment::ac1));
 
     // A waiting booking cancelled leaves the list and promotes nobody.
-    ASSERT_EQ(store->cancel("waitsone2", w2.PNR).status, op_status::done);
+    ASSERT_EQ(store->cancel("waitsone2", w2).status, op_status::done);
     EXPECT_TRUE(store->bookings_of("waitsone2")->empty());
     EXPECT_EQ(store->bookings_of("waitsthree")->front(), w3);
 }
@@ -130,10 +131,11 @@ TEST_F(pg_store_test, a_cancellation_names_a_booking_of_that_user) {
     sign_up("alice1");
     sign_up("bobby22");
     const passenger a = book("alice1", train0, compartment::ac1);
-    EXPECT_EQ(store->cancel("bobby22", a.PNR).status, op_status::failed);
-    EXPECT_EQ(store->cancel("alice1", a.PNR + 100).status, op_status::failed);
-    ASSERT_EQ(store->cancel("alice1", a.PNR).status, op_status::done);
-    EXPECT_EQ(store->cancel("alice1", a.PNR).status, op_status::failed) << "only once";
+    EXPECT_EQ(store->cancel("bobby22", a).status, op_status::failed);
+    EXPECT_EQ(store->cancel("alice1", listed(*store, "alice1", a.PNR + 100)).status,
+              op_status::failed);
+    ASSERT_EQ(store->cancel("alice1", a).status, op_status::done);
+    EXPECT_EQ(store->cancel("alice1", a).status, op_status::failed) << "only once";
 }
 
 TEST_F(pg_store_test, the_pnr_sequence_ends_without_wrapping) {
@@ -321,7 +323,7 @@ TEST_F(pg_store_test, desks_booking_at_once_never_share_a_seat) {
                 if (r.status != op_status::done) continue;
                 made[i].push_back(r.p);
                 // Every third booking is given back at once, which promotes the first waiting.
-                if (k % 3 == 2 && mine.cancel(user, r.p.PNR).status == op_status::done)
+                if (k % 3 == 2 && mine.cancel(user, r.p).status == op_status::done)
                     made[i].pop_back();
             }
         });

@@ -98,6 +98,22 @@ TEST_F(cancelling, second_of_three_keeps_the_others_in_order) {
     EXPECT_TRUE(con.output().ends_with("NO BOOKING DONE. RETURNING TO MENU.[pause]"));
 }
 
+// A desk that ended without Exit can leave one PNR on two rows; the row picked is the one that
+// goes, and its seat is the one freed.
+TEST_F(cancelling, the_row_picked_goes_when_two_rows_share_a_pnr) {
+    given({{"alice1", confirmed(1000000000, 12674, 1, 1)},
+           {"alice1", confirmed(1000000000, 12676, 2, 1)}});
+    const std::string token = *store->verifier_of("alice1");
+    EXPECT_EQ(store->check_invariants(),
+              std::vector<std::string>{"PNR 1000000000 is held by alice1 and alice1."});
+    run("2\ny");
+    EXPECT_TRUE(con.output().ends_with(cancelled));
+    EXPECT_EQ(account_text("alice1"), token + "\n1000000000 12674 2 9 1 1 c");
+    EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
+    EXPECT_EQ(train_text(1), "0 0 0 0 0\n");
+    EXPECT_TRUE(store->check_invariants().empty());
+}
+
 TEST_F(cancelling, confirmed_seat_with_nobody_waiting_lowers_only_its_counter) {
     given({{"alice1", confirmed(1000000000, 12676, 2, 1)},
            {"bobby22", confirmed(1000000001, 12676, 2, 2)},

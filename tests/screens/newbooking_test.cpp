@@ -109,13 +109,13 @@ TEST_F(booking_screens, leaving_without_a_train_books_nothing_and_uses_no_pnr) {
 TEST_F(booking_screens, a_freed_seat_is_the_next_one_given) {
     const passenger first = book_on(0, 1).p;
     ASSERT_EQ(book_on(0, 1).p.seatno, 2);
-    ASSERT_EQ(store->cancel("alice1", first.PNR).status, op_status::done);
+    ASSERT_EQ(store->cancel("alice1", first).status, op_status::done);
     EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
     const passenger again = book_on(0, 1).p;
     EXPECT_EQ(again.seatno, 1) << "seat 2 is still held";
 
     // The same after a restart, which learns the held seats from the account files.
-    ASSERT_EQ(store->cancel("alice1", again.PNR).status, op_status::done);
+    ASSERT_EQ(store->cancel("alice1", again).status, op_status::done);
     (void)restart();
     EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
     EXPECT_EQ(book_on(0, 1).p.seatno, 1);

@@ -14,19 +14,19 @@ booking_result recording_store::book(const booking_request& r) {
     return b;
 }
 
-cancel_result recording_store::cancel(std::string_view user, long long pnr) {
+cancel_result recording_store::cancel(std::string_view user, const passenger& listed) {
     cancel_result c;
     try {
-        c = inner_.cancel(user, pnr);
+        c = inner_.cancel(user, listed);
     } catch (...) {
         // Stopped on the way: the user was told nothing either way.
-        told_.in_doubt(pnr);
+        told_.in_doubt(listed.PNR);
         throw;
     }
     if (succeeded(c.status))
-        told_.cancelled(user, pnr);
+        told_.cancelled(user, listed.PNR);
     else if (c.status == op_status::unknown || c.status == op_status::unsure)
-        told_.in_doubt(pnr);
+        told_.in_doubt(listed.PNR);
     return c;
 }
 

@@ -25,7 +25,7 @@ class recording_store final : public reservation_store {
         return inner_.compartment_full(train, cmpt);
     }
     booking_result book(const booking_request& r) override;
-    cancel_result cancel(std::string_view user, long long pnr) override;
+    cancel_result cancel(std::string_view user, const passenger& listed) override;
     bool save_at_exit() override { return inner_.save_at_exit(); }
     std::vector<std::string> check_invariants() override { return inner_.check_invariants(); }
     std::string where() const override { return inner_.where(); }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/listed_booking.hpp"
 #include "support/whole_file.hpp"
 
 namespace railway::testing {
@@ -31,7 +32,7 @@ seeded_railway seed_railway(reservation_store& store) {
     seeded_railway seeded;
     seeded.bobby_pnr = booked(store, "bobby22", compartment::nonac1).PNR;
     seeded.carol_pnr = booked(store, "carol33", compartment::nonac1).PNR;
-    if (store.cancel("alice1", seat7).status != op_status::done)
+    if (store.cancel("alice1", listed(store, "alice1", seat7)).status != op_status::done)
         throw std::runtime_error("seeding: the cancellation of seat 7 failed");
     return seeded;
 }

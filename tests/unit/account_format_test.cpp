@@ -124,5 +124,13 @@ TEST(account_format, rewriting_keeps_the_shape_and_what_could_not_be_read) {
         << "a new booking goes where a reader finds it, and nothing is thrown away";
 }
 
+TEST(account_format, a_byte_after_a_status_survives_a_rewrite) {
+    for (const std::string tail : {"X", "XY", "\x01"}) {
+        const std::string text =
+            "$tok\n1000000000 12684 3 29 3 1 c" + tail + "\n1000000001 12674 2 9 4 0 w";
+        EXPECT_EQ(format_account(parse_account(text)), text) << tail;
+    }
+}
+
 }  // namespace
 }  // namespace railway

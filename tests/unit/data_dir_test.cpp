@@ -64,6 +64,21 @@ std::string train_note(int index, bool written) {
                    : "Could not write the repaired " + label + ".";
 }
 
+// Two desks started at once on an empty working directory: one makes the data directory, the
+// other takes the lock first and finds it empty. That is a first start, not fourteen repairs.
+TEST_F(data_dir_test, a_directory_that_holds_nothing_when_locked_is_a_first_start) {
+    close_store();
+    fs::remove_all(data_path());
+    fs::create_directory(data_path());
+    fs::permissions(data_path(), fs::perms::owner_all);
+    const open_report r = restart();
+    EXPECT_EQ(r.outcome, open_outcome::first_run);
+    EXPECT_EQ(r.notes, std::vector<std::string>{});
+    EXPECT_EQ(pnr_text(), "1000000000");
+    for (int i = 0; i < train_count; ++i) EXPECT_EQ(train_text(i), "0 0 0 0 0\n") << i;
+    EXPECT_TRUE(store->check_invariants().empty());
+}
+
 TEST_F(data_dir_test, a_first_start_makes_no_lock_file) {
     EXPECT_EQ(opened.outcome, open_outcome::first_run);
     EXPECT_FALSE(fs::exists(fs::symlink_status(data_path() / "desk.lock")));

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "support/desk_fixture.hpp"
+#include "support/listed_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -116,7 +117,8 @@ TEST_F(recovery, damaged_account_files_give_what_can_be_read) {
     (void)restart();
     EXPECT_EQ(train_text(1), "0 60 3 0 2\nbobby22 1000000000\nalice1 1000000001\n");
     EXPECT_EQ(pnr_text(), "1000000075") << "above every PNR that was read";
-    ASSERT_EQ(store->cancel("dave4444", 1000000072).status, op_status::done);
+    ASSERT_EQ(store->cancel("dave4444", listed(*store, "dave4444", 1000000072)).status,
+              op_status::done);
     EXPECT_EQ(account_text("dave4444"), "$tok\n1000000073 126") << "the unreadable rest is kept";
 }
 
@@ -130,6 +132,37 @@ TEST_F(recovery, a_seat_held_twice_is_reported) {
     for (const std::string& p : store->check_invariants())
         checked = checked || p.find("12676 2 2") != std::string::npos;
     EXPECT_TRUE(checked) << "the checker says so too";
+}
+
+// A line that reads as a booking of no train, compartment or status of the railway is kept as
+// it stands and counted nowhere; the check names it, and so does every start until it is mended.
+TEST_F(recovery, a_booking_the_railway_does_not_have_is_named_by_the_check_and_the_start) {
+    const struct {
+        passenger p;
+        const char* says;
+    } table[] = {
+        {{7, 12676, 7, {2, 3}, 'c', 1},
+         "PNR 7 of bobby22 names compartment 7, which the railway does not have."},
+        {{8, 99999, 2, {2, 3}, 'c', 1},
+         "PNR 8 of bobby22 names train 99999, which the railway does not have."},
+        {{9, 12676, 2, {2, 3}, 'x', 0},
+         "PNR 9 of bobby22 names status x, which the railway does not have."},
+        {{10, 12675, 9, {2, 40}, '\x1b', 0},
+         "PNR 10 of bobby22 names train 12675, station 40, compartment 9 and status \\x1b, which "
+         "the railway does not have."},
+    };
+    const std::string bobby = account_text("bobby22");
+    for (const auto& c : table) {
+        write_text(data_dir() + "/bobby22.txt", bobby + booking_line(c.p));
+        const open_report report = restart();
+        EXPECT_EQ(report.notes, std::vector<std::string>{c.says});
+        EXPECT_EQ(store->check_invariants(), std::vector<std::string>{c.says});
+        EXPECT_EQ(read_text(t1()), good_t1) << "counted nowhere";
+        EXPECT_EQ(account_text("bobby22"), bobby + booking_line(c.p)) << "kept as it stands";
+    }
+    write_text(data_dir() + "/bobby22.txt", bobby);
+    EXPECT_TRUE(restart().notes.empty());
+    EXPECT_TRUE(store->check_invariants().empty());
 }
 
 }  // namespace

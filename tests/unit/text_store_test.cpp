@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/desk_fixture.hpp"
+#include "support/listed_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -55,11 +56,34 @@ TEST_F(text_store_test, account_operations_give_the_file_bytes) {
     add_booking("alice1", {1000000001, 12684, 3, {3, 29}, 'c', 2});
     (void)restart();
     EXPECT_EQ(store->bookings_of("alice1")->size(), 2u);
-    ASSERT_EQ(store->cancel("alice1", 1000000000).status, op_status::done);
+    ASSERT_EQ(store->cancel("alice1", listed(*store, "alice1", 1000000000)).status,
+              op_status::done);
     EXPECT_EQ(account_text("alice1"), "$tok\n1000000001 12684 3 29 3 2 c");
     EXPECT_FALSE(fs::exists(data_dir() + "/temp.txt"));
-    EXPECT_EQ(store->cancel("alice1", 1000000000).status, op_status::failed)
+    EXPECT_EQ(store->cancel("alice1", listed(*store, "alice1", 1000000000)).status,
+              op_status::failed)
         << "a PNR the account does not hold";
+}
+
+// The promotion passes over a waiting entry whose account file is gone, so that entry holds no
+// freed seat back from a newcomer either.
+TEST_F(text_store_test, a_waiting_entry_whose_account_is_gone_holds_no_seat_back) {
+    add_seats("alice1", 1, 2, compartment_seats);
+    add_account("carol333");
+    add_booking("carol333", {next_pnr, 12676, 2, {2, 3}, 'w', 0});
+    add_account("dave4444");
+    (void)restart();
+    fs::remove(data_dir() + "/carol333.txt");
+    ASSERT_EQ(store->cancel("alice1", listed(*store, "alice1", first_pnr + 6)).status,
+              op_status::done);
+    EXPECT_FALSE(*store->compartment_full(train_id{1}, compartment::ac2));
+    const booking_result b =
+        store->book({"dave4444", station_id{2}, station_id{3}, train_id{1}, compartment::ac2});
+    EXPECT_EQ(b.status, op_status::done);
+    EXPECT_EQ(b.p.status, status_confirmed);
+    EXPECT_EQ(b.p.seatno, 7);
+    (void)restart();
+    EXPECT_TRUE(store->check_invariants().empty());
 }
 
 TEST_F(text_store_test, a_second_store_on_the_directory_is_refused_until_the_first_closes) {

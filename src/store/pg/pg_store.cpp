@@ -270,9 +270,9 @@ booking_result pg_store::book(const booking_request& q) {
     return result;
 }
 
-cancel_result pg_store::cancel(std::string_view user, long long pnr) {
+cancel_result pg_store::cancel(std::string_view user, const passenger& listed) {
     cancel_result result;
-    const std::string number = std::to_string(pnr);
+    const std::string number = std::to_string(listed.PNR);
     const std::string request = new_request_id();
     const std::array<std::string_view, 3> p = {user, number, request};
     const sent s = send_change("cancel", p, request);
@@ -290,8 +290,8 @@ cancel_result pg_store::cancel(std::string_view user, long long pnr) {
     if (!held) return result;
     result.status = op_status::done;
     for (const passenger& b : *held)
-        if (b.PNR == pnr) result.status = op_status::unreachable;
-    result.cancelled.PNR = pnr;
+        if (b.PNR == listed.PNR) result.status = op_status::unreachable;
+    result.cancelled.PNR = listed.PNR;
     return result;
 }
 

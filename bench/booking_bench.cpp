@@ -85,7 +85,9 @@ constexpr std::string_view floor_temp = "floor.tmp";
 class append_floor {
   public:
     append_floor(const std::string& dir, const std::string& content, std::string line)
-        : path_(dir + '/' + std::string(floor_name)), size_(content.size()), line_(std::move(line)) {
+        : path_(dir + '/' + std::string(floor_name)),
+          size_(content.size()),
+          line_(std::move(line)) {
         testing::write_text(path_, content);
     }
     ~append_floor() { ::unlink(path_.c_str()); }
@@ -95,9 +97,9 @@ class append_floor {
     [[nodiscard]] bool run() const {
         const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
-        const bool ok = ::write(fd, line_.data(), line_.size()) ==
-                            static_cast<ssize_t>(line_.size()) &&
-                        ::fsync(fd) == 0;
+        const bool ok =
+            ::write(fd, line_.data(), line_.size()) == static_cast<ssize_t>(line_.size()) &&
+            ::fsync(fd) == 0;
         return ::close(fd) == 0 && ok;
     }
     void undo() const { (void)::truncate(path_.c_str(), static_cast<off_t>(size_)); }
@@ -130,9 +132,9 @@ class rewrite_floor {
         const std::string target = dir_ + '/' + std::string(floor_name);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return false;
-        const bool written = ::write(fd, content.data(), content.size()) ==
-                                 static_cast<ssize_t>(content.size()) &&
-                             ::fsync(fd) == 0;
+        const bool written =
+            ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+            ::fsync(fd) == 0;
         if (::close(fd) != 0 || !written || ::rename(temp.c_str(), target.c_str()) != 0)
             return false;
         const int d = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -179,8 +181,7 @@ void BM_cancel_waiting(benchmark::State& state) {
     time_against_floor(
         state, f.fs,
         [&] {
-            return f.done(
-                f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 3)).status);
+            return f.done(f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 3)).status);
         },
         [&] { (void)wait(); }, [&] { return floor.run(); }, [] {});
     (void)f.store().cancel(f.booker(), nth_pnr(f.store(), f.booker(), 3));

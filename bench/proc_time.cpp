@@ -166,8 +166,7 @@ int main(int argc, char** argv) {
             const bool floor_first = !o->floor.empty() && r % 2 == 1;
             if (floor_first && !run_into(floor_times, "/dev/null", o->floor)) return 1;
             if (!run_into(times, o->input, o->command)) return 1;
-            if (!o->floor.empty() && !floor_first &&
-                !run_into(floor_times, "/dev/null", o->floor))
+            if (!o->floor.empty() && !floor_first && !run_into(floor_times, "/dev/null", o->floor))
                 return 1;
         }
     } catch (const std::filesystem::filesystem_error& e) {

@@ -53,10 +53,10 @@ bool read_every_file(const std::string& dir, std::vector<char>& buffer) {
     if (!d) return false;
     while (const dirent* e = ::readdir(d.get())) {
         if (e->d_type != DT_REG) continue;
-        const int fd = ::openat(::dirfd(d.get()), e->d_name,
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::openat(::dirfd(d.get()), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
-        struct stat st{};
+        struct stat st {};
         if (::fstat(fd, &st) != 0) {
             ::close(fd);
             return false;

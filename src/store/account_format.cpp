@@ -120,6 +120,24 @@ account parse_account(std::string_view text) {
     return a;
 }
 
+bool torn_line(std::string_view rest) {
+    if (!rest.starts_with('\n')) return false;
+    constexpr int numbers_before_status = 6;
+    int numbers = 0;
+    bool in_number = false;
+    for (const char c : rest.substr(1)) {
+        if (c >= '0' && c <= '9') {
+            numbers += in_number ? 0 : 1;
+            in_number = true;
+        } else if (c == ' ' && in_number) {
+            in_number = false;
+        } else {
+            return false;
+        }
+    }
+    return numbers <= numbers_before_status;
+}
+
 std::string format_account(const account& a) {
     std::string text = a.token;
     text.reserve(a.token.size() + a.bookings.size() * 32 + a.unreadable.size());

@@ -24,6 +24,10 @@ class checking_visitor : public record_visitor {
                            " is confirmed on seat " + std::to_string(p.seatno) + ".");
     }
 
+    void torn(std::string_view user, std::string_view /*whole*/) override {
+        odd_.push_back(std::string(user) + ".txt ends in an unfinished booking line.");
+    }
+
     ledger_builder ledger_;
     std::vector<std::pair<long long, std::string>> pnrs_;
     std::vector<std::string> odd_;
@@ -81,7 +85,8 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-std::vector<std::string> check_data_dir(file_system& fs, const std::string& root) {
+std::vector<std::string> check_data_dir(file_system& fs, const std::string& root,
+                                        const running_state* running) {
     std::vector<std::string> out;
     checking_visitor v;
     const scan_outcome scanned = scan_accounts(fs, root, v);
@@ -93,8 +98,16 @@ std::vector<std::string> check_data_dir(file_system& fs, const std::string& root
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
+    // A running desk's counter file holds a block past its next PNR: both must pass every PNR
+    // in use.
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
-    check_pnrs(v.pnrs_, pnr_text ? parse_pnr(*pnr_text) : std::nullopt, out);
+    auto counter = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
+    if (running && counter) counter = std::min(*counter, running->next_pnr);
+    check_pnrs(v.pnrs_, counter, out);
+    if (running) {
+        for (int i = 0; i < train_count; ++i) check_train(l, i, running->trains[i], out);
+        return out;
+    }
     for (int i = 0; i < train_count; ++i)
         check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
     return out;

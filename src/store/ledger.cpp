@@ -33,6 +33,7 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         if (!read) return {false, path, read.failure()};
         account_reader in(*read);
         while (const auto p = in.next()) visit.booking(user, *p);
+        if (torn_line(in.rest())) visit.torn(user, in.read_part());
     }
     return {};
 }
@@ -52,6 +53,10 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
     } else if (p.status == status_waiting) {
         l_.waiting[t].push_back({user, p.PNR, p.cmpt});
     }
+}
+
+void ledger_builder::torn(std::string_view user, std::string_view whole) {
+    l_.torn.emplace_back(user, whole);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
@@ -21,6 +22,9 @@ class record_visitor {
   public:
     virtual ~record_visitor() = default;
     virtual void booking(std::string_view user, const passenger& p) = 0;
+    // The account's file ends in a line cut short while it was appended (see torn_line);
+    // whole is the file without it.
+    virtual void torn(std::string_view /*user*/, std::string_view /*whole*/) {}
 };
 
 // The account that could not be read, when one could not.
@@ -44,11 +48,14 @@ struct ledger {
     long long highest_pnr = -1;
     // "train compartment seat" of seats that two confirmed bookings hold.
     std::vector<std::string> double_seats;
+    // Accounts whose file ends in a line cut short, each with the file as it was before.
+    std::vector<std::pair<std::string, std::string>> torn;
 };
 
 class ledger_builder : public record_visitor {
   public:
     void booking(std::string_view user, const passenger& p) override;
+    void torn(std::string_view user, std::string_view whole) override;
     // Puts the waiting lists in PNR order; the ledger is complete.
     [[nodiscard]] ledger finish();
 

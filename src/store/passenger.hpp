@@ -51,6 +51,8 @@ class account_reader {
     // The next booking, or nothing at the first record that cannot be read.
     [[nodiscard]] std::optional<passenger> next();
     [[nodiscard]] std::string_view rest() const { return text_.substr(kept_); }
+    // The text before the rest: the token and every booking read.
+    [[nodiscard]] std::string_view read_part() const { return text_.substr(0, kept_); }
 
   private:
     std::string_view text_;
@@ -61,5 +63,10 @@ class account_reader {
 };
 // The token, one line per booking, then any unreadable rest that is more than white space.
 [[nodiscard]] std::string format_account(const account& a);
+
+// Whether the rest of an account file is what a stop while a booking's line was being
+// appended leaves: its line break and the start of the line as the desk writes it (numbers
+// and single blanks), without the status that ends every whole record.
+[[nodiscard]] bool torn_line(std::string_view rest);
 
 }  // namespace railway

@@ -47,14 +47,34 @@ std::optional<std::string> text_store::ended_by() const {
 }
 
 bool text_store::write_account(std::string_view user, const account& a) {
+    return write_account_text(user, format_account(a));
+}
+
+bool text_store::write_account_text(std::string_view user, std::string_view text) {
     if (!may_write()) return false;
-    return replace_file(fs_, root_, account_file(user), format_account(a));
+    return replace_file(fs_, root_, account_file(user), text);
 }
 
 bool text_store::save_pnr() {
     const bool ok = may_write() && replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(cPNR_));
     pnr_dirty_ = !ok;
+    if (ok) reserved_ = cPNR_;
     return ok;
+}
+
+// PNRs are issued from a block that the counter file reserves, so a booking need not write it:
+// after a stop the next start takes up the count past the block, leaving a gap but never
+// issuing a PNR again, not even one cancelled since. Exit writes the exact next PNR.
+std::optional<long long> text_store::issue_pnr() {
+    constexpr long long block = 1000;
+    if (cPNR_ >= reserved_) {
+        const long long until = pnr_exhausted - cPNR_ > block ? cPNR_ + block : pnr_exhausted;
+        if (!may_write() || !replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(until)))
+            return std::nullopt;
+        reserved_ = until;
+    }
+    pnr_dirty_ = true;
+    return cPNR_++;
 }
 
 bool text_store::save_train(train_id t) {
@@ -96,6 +116,12 @@ io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user)
 }
 
 std::vector<std::string> text_store::check_invariants() {
+    // While this desk runs, its train state and counter are in memory and their files lag
+    // behind the record until Exit: the record is held to what the desk holds.
+    if (lock_) {
+        const running_state running{trains_, cPNR_};
+        return check_data_dir(fs_, root_, &running);
+    }
     // Held while reading, so that no link below the directory is followed; no lock is taken.
     const unique_file held(fs_, fs_.open_root(root_));
     if (!held.valid())

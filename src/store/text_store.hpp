@@ -41,13 +41,20 @@ class text_store final : public reservation_store {
 
   private:
     enum class promotion { promoted, nobody_waiting, failed };
+    enum class record_write { written, failed, unsure };
 
     [[nodiscard]] std::string account_path(std::string_view user) const;
     [[nodiscard]] io_result<account> read_account(std::string_view user);
     [[nodiscard]] bool write_account(std::string_view user, const account& a);
+    [[nodiscard]] bool write_account_text(std::string_view user, std::string_view text);
+    // The booking's line at the end of the user's account file.
+    [[nodiscard]] record_write record_booking(std::string_view user, const passenger& p);
     // Each write leaves its file clean when it succeeds and dirty when not.
     [[nodiscard]] bool save_pnr();
     [[nodiscard]] bool save_train(train_id t);
+    // The next PNR, the counter file first holding a block past it; nothing when that file
+    // could not be written.
+    [[nodiscard]] std::optional<long long> issue_pnr();
 
     // Once the path names another directory than the locked one, another desk may be using
     // it: nothing more is written, even if the path comes back.
@@ -56,6 +63,7 @@ class text_store final : public reservation_store {
     // The PNR counter as its file holds it; false when the file could not be taken as it
     // stands.
     [[nodiscard]] bool load_counter(std::vector<std::string>& notes);
+    void mend_torn_lines(const ledger& l, std::vector<std::string>& notes);
     void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes);
     void give_owed_seats(std::vector<std::string>& notes);
 
@@ -75,9 +83,13 @@ class text_store final : public reservation_store {
 
     std::array<train_state, train_count> trains_{};
     long long cPNR_ = first_pnr;
+    // What the counter file holds, as far as it is known to last: every PNR below it may be
+    // issued without writing the file first.
+    long long reserved_ = first_pnr;
     seat_map held_;
-    // What differs from its file, or may: written at Exit. A file whose write failed stays
-    // dirty, so Exit tries it again.
+    // What differs from its file, or may: written at Exit, and rebuilt from the account files
+    // by the next start after any other end. A file whose write failed stays dirty, so Exit
+    // tries it again.
     bool pnr_dirty_ = false;
     std::array<bool, train_count> train_dirty_{};
 };

@@ -1,7 +1,10 @@
-// Taking a seat or a waiting-list place, and giving one back: the changes to the files and to
-// the state in memory, in an order that a stop at any instant cannot make unsafe.
+// Taking a seat or a waiting-list place, and giving one back: the changes to the account files
+// and to the state in memory, in an order that a stop at any instant cannot make unsafe. The
+// train files and the counter follow at Exit; after any other end the next start rebuilds
+// them from the account files.
 #include <algorithm>
 
+#include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 
 namespace railway {
@@ -26,9 +29,7 @@ booking_result text_store::book(const booking_request& r) {
         return out;
     }
     // A seat left free for someone who waits (a promotion that could not be written) is
-    // theirs: offer it again before a newcomer is placed behind them. The train's file is
-    // written with the booking below; should the booking fail, the record already holds the
-    // promotion, and the next write of the train or the next start brings the file along.
+    // theirs: offer it again before a newcomer is placed behind them.
     const bool still_owed = offer_free_seat(r.train, r.cmpt) == promotion::failed;
     train_state& t = state_of(r.train);
     const bool free =
@@ -37,27 +38,50 @@ booking_result text_store::book(const booking_request& r) {
     p.status = seat != 0 ? status_confirmed : status_waiting;
     p.seatno = seat;
 
-    // The counter goes first, so a PNR is never issued twice; then the account line, the
-    // record of the booking; the train's file last, since the next start rebuilds it from
-    // the account files if the desk stops before it is written.
-    p.PNR = cPNR_++;
-    if (!save_pnr()) {
-        --cPNR_;
-        return out;
-    }
-    auto a = read_account(r.user);
-    if (!a) return out;
-    a->bookings.push_back(p);
-    if (!write_account(r.user, *a)) return out;
-
+    // The PNR is spent once issued, whatever becomes of the booking.
+    const auto pnr = issue_pnr();
+    if (!pnr) return out;
+    p.PNR = *pnr;
+    const record_write written = record_booking(r.user, p);
+    if (written == record_write::failed) return out;
+    // A line that may be in the record holds its seat or its place, so that nobody else is
+    // given them; the next start finds out which.
     if (p.status == status_confirmed) {
         ++t.seats(r.cmpt);
         held_.hold(r.train, r.cmpt, p.seatno);
     } else {
         t.wt.push_back({std::string(r.user), p.PNR, p.cmpt});
     }
-    out.status = save_train(r.train) ? op_status::done : op_status::done_train_unsaved;
+    train_dirty_[index_of(r.train)] = true;
+    out.status = written == record_write::written ? op_status::done : op_status::failed;
     return out;
+}
+
+// One write and one flush when the file ends in a whole record (or in the verifier alone), as
+// the desk leaves every file it writes; any other file (one with an unreadable rest, say) is
+// rewritten whole, the booking before whatever could not be read.
+text_store::record_write text_store::record_booking(std::string_view user, const passenger& p) {
+    if (!may_write()) return record_write::failed;
+    appendable_file file(fs_, account_path(user));
+    read_buffer buffer;
+    const auto text = file.read(buffer);
+    if (!text) return record_write::failed;
+    account_reader in(*text);
+    while (in.next()) {
+    }
+    if (file.writable() && !in.token().empty() && in.rest().empty()) {
+        switch (file.append(booking_line(p))) {
+            case append_result::appended:
+                return record_write::written;
+            case append_result::unchanged:
+                return record_write::failed;
+            case append_result::unsure:
+                return record_write::unsure;
+        }
+    }
+    account a = parse_account(*text);
+    a.bookings.push_back(p);
+    return write_account(user, a) ? record_write::written : record_write::failed;
 }
 
 cancel_result text_store::cancel(std::string_view user, long long pnr) {
@@ -71,10 +95,10 @@ cancel_result text_store::cancel(std::string_view user, long long pnr) {
     out.cancelled = p;
     a->bookings.erase(it);
 
-    // The order of the writes: the canceller's account first, then the promoted passenger's,
-    // then the train's file. Stopped after the first, the seat is free and the waiting
-    // passenger still waits, which the next start puts right; after the second, the seat
-    // has passed over. Neither leaves a seat held twice or a booking in two states.
+    // The order of the writes: the canceller's account first, then the promoted passenger's.
+    // Stopped after the first, the seat is free and the waiting passenger still waits, which
+    // the next start puts right; after the second, the seat has passed over. Neither leaves a
+    // seat held twice or a booking in two states.
     if (!write_account(user, *a)) return out;
     out.status = op_status::done;
     const auto train = train_index(p.train_no);
@@ -92,8 +116,7 @@ cancel_result text_store::cancel(std::string_view user, long long pnr) {
                                         [&](const waitlist& w) { return w.PNR == p.PNR; });
         if (entry != t.wt.end()) t.wt.erase(entry);
     }
-    if (!save_train(*train) && out.status == op_status::done)
-        out.status = op_status::done_train_unsaved;
+    train_dirty_[index_of(*train)] = true;
     return out;
 }
 
@@ -125,7 +148,6 @@ text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
         state.wt.erase(entry);
         ++state.seats(c);
         held_.hold(t, c, seat);
-        // Until the caller writes the train's file, Exit must.
         train_dirty_[index_of(t)] = true;
         return promotion::promoted;
     }

@@ -74,6 +74,9 @@ TEST_F(text_store_test, the_checker_names_what_breaks_a_rule) {
     add_account("alice1");
     add_account("bobby22");
     fill("alice1", 0, 1, 3);
+    // Checked as an operator checks a directory no desk is using.
+    store.reset();
+    text_store checker(fs, data_dir());
     struct broken {
         const char* name;
         const char* file;
@@ -87,17 +90,18 @@ TEST_F(text_store_test, the_checker_names_what_breaks_a_rule) {
         {"pnr twice", "/bobby22.txt", "$tok\n1000000001 12674 2 9 2 1 c", "held by"},
         {"seat twice", "/bobby22.txt", "$tok\n1000000005 12674 2 9 1 2 c", "seat 12674 1 2"},
         {"free seat", "/bobby22.txt", "$tok\n1000000005 12674 2 9 1 0 w", "free seat"},
+        {"line cut short", "/bobby22.txt", "$tok\n1000000005 12674 2", "unfinished booking line"},
     };
     for (const broken& b : table) {
         const std::string path = data_dir() + b.file;
         const std::string good = read_text(path);
         write_text(path, b.text);
-        const auto problems = store->check_invariants();
+        const auto problems = checker.check_invariants();
         bool said = false;
         for (const std::string& p : problems) said = said || p.find(b.said) != std::string::npos;
         EXPECT_TRUE(said) << b.name << ": " << (problems.empty() ? "" : problems.front());
         write_text(path, good);
-        EXPECT_TRUE(store->check_invariants().empty()) << b.name;
+        EXPECT_TRUE(checker.check_invariants().empty()) << b.name;
     }
 }
 

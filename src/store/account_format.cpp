@@ -36,12 +36,10 @@ bool read_record(field_reader& in, passenger& p) {
 // reads this form to the same values.
 template <int digits, typename number>
 bool plain_number(const char*& at, const char* end, number& out) {
-    const char* p = at;
-    std::uint64_t value = 0;
-    while (p < end && p - at < digits && static_cast<unsigned char>(*p - '0') < 10)
-        value = value * 10 + static_cast<unsigned char>(*p++ - '0');
-    if (p == at || p == end || *p != ' ') return false;
-    out = static_cast<number>(value);
+    const leading_digits d = read_digits(at, end, digits);
+    const char* p = at + d.count;
+    if (d.count == 0 || p == end || *p != ' ') return false;
+    out = static_cast<number>(d.value);
     at = p + 1;
     return true;
 }

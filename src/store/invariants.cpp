@@ -101,9 +101,10 @@ std::vector<std::string> check_data_dir(file_system& fs, const std::string& root
     // A running desk's counter file holds a block past its next PNR: both must pass every PNR
     // in use.
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
-    auto counter = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
-    if (running && counter) counter = std::min(*counter, running->next_pnr);
-    check_pnrs(v.pnrs_, counter, out);
+    const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
+    check_pnrs(v.pnrs_,
+               running && stored ? std::optional(std::min(*stored, running->next_pnr)) : stored,
+               out);
     if (running) {
         for (int i = 0; i < train_count; ++i) check_train(l, i, running->trains[i], out);
         return out;

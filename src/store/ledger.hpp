@@ -2,6 +2,7 @@
 // What the account files say about the trains: the record from which seat counters, waiting
 // lists and the PNR counter are derived. Built by reading every account file once.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,7 +61,19 @@ class ledger_builder : public record_visitor {
     [[nodiscard]] ledger finish();
 
   private:
+    // A waiting booking as the scan finds it: its passenger an index into names_, so that a
+    // million of them are a fraction of the size of the lists they become.
+    struct waiting_entry {
+        long long PNR;
+        std::uint32_t name;
+        std::uint32_t cmpt;
+    };
+    void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
+
     ledger l_;
+    std::vector<short_name> names_;
+    std::string last_user_;
+    std::array<std::vector<waiting_entry>, train_count> waiting_;
 };
 
 }  // namespace railway

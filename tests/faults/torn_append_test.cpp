@@ -74,7 +74,8 @@ TEST(torn_append, a_stop_at_any_byte_of_the_line_leaves_the_records_whole) {
         EXPECT_EQ(std::ranges::count(r.notes, torn_note), whole ? 0 : 1);
         for (const std::string& note : r.notes)
             EXPECT_TRUE(note == torn_note || note.starts_with("Repaired train ")) << note;
-        EXPECT_EQ(run.w.disk->dump(sweep_dir).at("alice1.txt"), whole ? run.before + line : run.before)
+        EXPECT_EQ(run.w.disk->dump(sweep_dir).at("alice1.txt"),
+                  whole ? run.before + line : run.before)
             << "only the line cut short goes";
         EXPECT_EQ(first.check_invariants(), std::vector<std::string>{});
         EXPECT_TRUE(first.save_at_exit());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/options.hpp"
 #include "cli/program.hpp"
 #include "cli/replies.hpp"
+#include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
 #include "shell/standard_descriptors.hpp"
@@ -27,11 +29,7 @@ namespace {
 std::optional<int> run_move(const railway::command_line& line,
                             const std::optional<std::string>& database, railway::file_system& fs) {
     if (!line.import_dir && !line.export_dir) return std::nullopt;
-    const std::string_view problem =
-        line.import_dir && line.export_dir
-            ? "--import and --export cannot be used together"
-            : (!database ? "--import and --export need --database CONNINFO or RAILWAY_DATABASE"
-                         : "");
+    const std::string_view problem = railway::conflicting_options(line, database.has_value());
     if (!problem.empty())
         return railway::deliver(
             {"",
@@ -53,6 +51,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const railway::parse_result parsed =
         railway::parse_command_line(args, railway::desk_option_rows());
+    railway::wipe_database_passwords(std::span<char*>(argv + (argc > 0 ? 1 : 0), argv + argc));
     // The help, the version and usage errors are answered before the terminal is touched.
     if (const auto reply = railway::reply_before_desk(
             parsed, {railway::program_name(), RAILWAY_VERSION}, railway::desk_option_rows()))
@@ -65,9 +64,10 @@ int main(int argc, char** argv) {
 
     const railway::desk_options& options = parsed.line.desk;
     const auto store = railway::make_store(database, fs, options.data_dir);
-    if (parsed.line.check)
-        return railway::deliver(
-            railway::check_reply(*store, railway::store_label(database, options.data_dir)));
+    if (parsed.line.check) return railway::deliver(railway::check_reply(*store));
+    if (parsed.line.report)
+        return railway::deliver(railway::report_reply(
+            *store, store->where(), {parsed.line.report_train, parsed.line.json}));
 
     const railway::terminal_mode mode;
     int status = 0;

@@ -1,6 +1,6 @@
 #include "store_choice.hpp"
 
-#include "store/pg/pg_connection.hpp"
+#include "store/pg/conninfo_secrets.hpp"
 #include "store/pg/pg_store.hpp"
 #include "store/pg/pg_transfer.hpp"
 #include "store/text_store.hpp"
@@ -9,21 +9,26 @@ namespace railway {
 
 std::optional<std::string> chosen_database(const std::optional<std::string>& option,
                                            const char* environment) {
-    if (option && !option->empty()) return option;
+    if (option) return option;
     if (environment && *environment) return std::string(environment);
     return std::nullopt;
+}
+
+void wipe_database_passwords(std::span<char*> args) {
+    constexpr std::string_view option = "--database";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") return;
+        if (arg == option && i + 1 < args.size()) pg::wipe_secrets(args[++i]);
+        if (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=')
+            pg::wipe_secrets(args[i] + option.size() + 1);
+    }
 }
 
 std::unique_ptr<reservation_store> make_store(const std::optional<std::string>& database,
                                               file_system& fs, const std::string& data_dir) {
     if (database) return std::make_unique<pg_store>(*database);
     return std::make_unique<text_store>(fs, data_dir);
-}
-
-std::string store_label(const std::optional<std::string>& database, const std::string& data_dir) {
-    if (!database) return data_dir;
-    const std::string where = pg::describe_conninfo(*database);
-    return where.empty() ? "the database" : "the " + where;
 }
 
 int run_transfer(transfer_direction direction, std::string_view conninfo, file_system& fs,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,19 +13,19 @@
 
 namespace railway {
 
-// The option's connection string, else the environment's (RAILWAY_DATABASE), else none. An
-// empty value counts as none.
+// The option's connection string (an empty one too: libpq then takes everything from its
+// environment), else the environment's RAILWAY_DATABASE unless it is empty, else none.
 [[nodiscard]] std::optional<std::string> chosen_database(const std::optional<std::string>& option,
                                                          const char* environment);
+
+// Overwrites the passwords of a --database value in the program's own arguments (as other
+// database clients do), so that ps and /proc no longer show them to other users. The value
+// was copied before.
+void wipe_database_passwords(std::span<char*> args);
 
 // A database store for a connection string, the text store of data_dir otherwise.
 [[nodiscard]] std::unique_ptr<reservation_store> make_store(
     const std::optional<std::string>& database, file_system& fs, const std::string& data_dir);
-
-// What the store is, for a line to an operator: the data directory, or "the database D on
-// host H" without the rest of the connection string.
-[[nodiscard]] std::string store_label(const std::optional<std::string>& database,
-                                      const std::string& data_dir);
 
 enum class transfer_direction { into_database, out_of_database };
 

@@ -68,7 +68,9 @@ entry_outcome take_credentials(console& con, reservation_store& store, account_w
     }
     const auto found = store.account_exists(name);
     if (!found) {
-        warn(con, "\n\t\tWARNING : Unable to read the accounts. Returning to Homepage.");
+        warn(con, found.unreachable()
+                      ? unreachable_warning
+                      : "\n\t\tWARNING : Unable to read the accounts. Returning to Homepage.");
         return entry_outcome::declined;
     }
     const bool exists = *found;

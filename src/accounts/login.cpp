@@ -29,7 +29,8 @@ next_screen login(desk& d) {
         if (e == entry_outcome::declined) return {screen::startup, std::nullopt};
         const auto verifier = d.store.verifier_of(name);
         if (!verifier) {
-            warn(con, "\n\n\t\tUnable to Login. Returning to Homepage");
+            warn(con, verifier.unreachable() ? unreachable_warning
+                                             : "\n\n\t\tUnable to Login. Returning to Homepage");
             return {screen::startup, std::nullopt};
         }
         const std::string& token = *verifier;

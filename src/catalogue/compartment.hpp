@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace railway {
 
@@ -26,6 +27,12 @@ inline constexpr std::array<compartment, compartment_count> all_compartments = {
 // Its place in arrays of four.
 [[nodiscard]] constexpr std::size_t slot_of(compartment c) {
     return static_cast<std::size_t>(code_of(c) - 1);
+}
+// As the screens name the class.
+[[nodiscard]] constexpr std::string_view compartment_name(compartment c) {
+    constexpr std::array<std::string_view, compartment_count> names = {"1st AC", "2nd AC",
+                                                                       "1st NON AC", "2nd NON AC"};
+    return names[slot_of(c)];
 }
 
 }  // namespace railway

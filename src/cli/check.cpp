@@ -2,13 +2,13 @@
 
 namespace railway {
 
-early_reply check_reply(reservation_store& store, std::string_view where) {
+early_reply check_reply(reservation_store& store) {
     early_reply reply;
     const auto problems = store.check_invariants();
     for (const std::string& p : problems) reply.out += p + '\n';
     if (problems.empty()) {
         reply.out = "No problem found in \"";
-        reply.out += where;
+        reply.out += store.where();
         reply.out += "\".\n";
     }
     reply.status = problems.empty() ? 0 : 1;

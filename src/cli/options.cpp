@@ -34,6 +34,8 @@ std::string apply_option(std::span<const std::string_view> args, std::size_t& i,
     std::string_view value;
     if (equals != arg.npos) {
         value = arg.substr(equals + 1);
+    } else if (takes_value && row->value_optional) {
+        if (i + 1 < args.size() && !args[i + 1].starts_with('-')) value = args[++i];
     } else if (takes_value) {
         if (i + 1 == args.size())
             return concat({"option ", shown, " needs a value ", row->value_name});
@@ -41,6 +43,16 @@ std::string apply_option(std::span<const std::string_view> args, std::size_t& i,
     }
     if (!row->apply(line, value))
         return concat({"invalid value ", quoted(value), " for option ", shown});
+    return {};
+}
+
+// Options that each ask for something else to be done, or one that means nothing without
+// another; empty when they go together.
+std::string clash_of(const command_line& line) {
+    if (line.report && line.check) return "--report and --check cannot be used together";
+    if (line.report && (line.import_dir || line.export_dir))
+        return "--report cannot be used with --import or --export";
+    if (line.json && !line.report) return "--json goes with --report";
     return {};
 }
 
@@ -58,13 +70,15 @@ parse_result parse_command_line(std::span<const std::string_view> args,
         result.error = args[i].starts_with("--") ? apply_option(args, i, rows, result.line)
                                                  : not_an_option(args[i]);
     }
+    if (result.error.empty()) result.error = clash_of(result.line);
     return result;
 }
 
 std::string option_lines(std::span<const option_row> rows) {
     const auto shown = [](const option_row& row) {
-        return row.value_name.empty() ? concat({"--", row.name})
-                                      : concat({"--", row.name, " ", row.value_name});
+        if (row.value_name.empty()) return concat({"--", row.name});
+        if (row.value_optional) return concat({"--", row.name, " [", row.value_name, "]"});
+        return concat({"--", row.name, " ", row.value_name});
     };
     std::size_t width = 0;
     for (const option_row& row : rows) width = std::max(width, shown(row).size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/catalogue.hpp"
 #include "driver.hpp"
 
 namespace railway {
@@ -18,6 +19,11 @@ struct command_line {
     bool show_version = false;
     // Check the data and exit, instead of running the desk.
     bool check = false;
+    // Show the seats and waiting lists and exit: of every train, or of this one.
+    bool report = false;
+    std::optional<train_id> report_train;
+    // The report as JSON, for scripts.
+    bool json = false;
     desk_options desk;
     // A connection string of the database to run on, in place of the text files.
     std::optional<std::string> database;
@@ -33,6 +39,8 @@ struct option_row {
     // Records the option (and its value) in the command line; false when the value is
     // unusable.
     bool (*apply)(command_line& line, std::string_view value);
+    // The value may be left out: then apply gets an empty one.
+    bool value_optional = false;
 };
 
 struct parse_result {
@@ -43,9 +51,14 @@ struct parse_result {
 // The options of both programs.
 [[nodiscard]] std::span<const option_row> desk_option_rows();
 
+// The usage error of options that cannot go together (a move needs a database and excludes
+// --check and the other move), or nothing.
+[[nodiscard]] std::string_view conflicting_options(const command_line& line, bool database_chosen);
+
 // Reads the arguments after the program's name: "--name", "--name VALUE" and "--name=VALUE";
-// "--" ends the options. The first argument that cannot be used ends the parse with its
-// error.
+// "--" ends the options. An optional value is the next argument only when that does not
+// begin with '-'. The first argument that cannot be used ends the parse with its error, and
+// options that cannot go together end it after the last.
 [[nodiscard]] parse_result parse_command_line(std::span<const std::string_view> args,
                                               std::span<const option_row> rows);
 

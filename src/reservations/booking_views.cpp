@@ -14,7 +14,9 @@ next_screen view(desk& d, const current_user& signed_in, std::string_view header
     d.con.clear();
     d.con.write(header);
     if (!bookings) {
-        warn(d.con, "\n\n\t\t NOTE : UNABLE TO READ THE BOOKINGS. RETURNING TO MENU.");
+        warn(d.con, bookings.unreachable()
+                        ? unreachable_warning
+                        : "\n\n\t\t NOTE : UNABLE TO READ THE BOOKINGS. RETURNING TO MENU.");
         return {screen::mainmenu, signed_in};
     }
     int i = 0;

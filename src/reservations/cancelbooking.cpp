@@ -17,7 +17,9 @@ std::optional<passenger> choose_booking(desk& d, std::string_view user) {
         d.con.clear();
         d.con.write("\n\t\t|\tCANCEL BOOKING\t   |");
         if (!bookings) {
-            warn(d.con, "\n\n\t\t NOTE : UNABLE TO READ THE BOOKINGS. RETURNING TO MENU.");
+            warn(d.con, bookings.unreachable()
+                            ? unreachable_warning
+                            : "\n\n\t\t NOTE : UNABLE TO READ THE BOOKINGS. RETURNING TO MENU.");
             return std::nullopt;
         }
         int i = 0;

@@ -1,24 +1,18 @@
 #include "reservations/display_booking.hpp"
 
 #include "catalogue/catalogue.hpp"
+#include "catalogue/compartment.hpp"
 
 namespace railway {
 
 namespace {
 
-std::string_view compartment_line(int cmpt) {
-    switch (cmpt) {
-        case 1:
-            return "\n\t\t   Compartment : 1st AC";
-        case 2:
-            return "\n\t\t   Compartment : 2nd AC";
-        case 3:
-            return "\n\t\t   Compartment : 1st NON AC";
-        case 4:
-            return "\n\t\t   Compartment : 2nd NON AC";
-        default:
-            return {};
-    }
+std::string compartment_line(int cmpt) {
+    const auto c = compartment_from_code(cmpt);
+    if (!c) return {};
+    std::string line = "\n\t\t   Compartment : ";
+    line += compartment_name(*c);
+    return line;
 }
 
 std::string_view status_line(char status) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "shell/console.hpp"
+#include "shell/screen_text.hpp"
 #include "store/reservation_store.hpp"
 
 namespace railway {
@@ -15,7 +16,7 @@ namespace railway {
         case op_status::no_pnr_left:
             return "\n\t\tWARNING : NO PNR LEFT TO ISSUE. NOTHING WAS BOOKED.";
         case op_status::unreachable:
-            return "\n\t\tWARNING : THE DATABASE CANNOT BE REACHED. NOTHING WAS CHANGED.";
+            return unreachable_warning;
         case op_status::unknown:
             return "\n\t\tWARNING : THE CONNECTION WAS LOST. THE BOOKING MAY HAVE BEEN MADE: SEE "
                    "UPCOMING TRAVELS.";

@@ -13,6 +13,10 @@ inline void write_welcome(console& con, std::string_view user) {
     con.write(".\n");
 }
 
+// The one line of every screen that meets a database server that cannot be reached.
+inline constexpr std::string_view unreachable_warning =
+    "\n\t\tWARNING : THE DATABASE CANNOT BE REACHED. NOTHING WAS CHANGED.";
+
 // A warning or note that stays readable for a second before the next screen clears it.
 inline void warn(console& con, std::string_view text) {
     con.write(text);

@@ -85,16 +85,18 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-std::vector<std::string> check_data_dir(file_system& fs, const std::string& root,
-                                        const running_state* running) {
-    std::vector<std::string> out;
+checked_record check_record(file_system& fs, const std::string& root,
+                            const running_state* running) {
+    checked_record checked;
+    std::vector<std::string>& out = checked.problems;
     checking_visitor v;
     const scan_outcome scanned = scan_accounts(fs, root, v);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
-        return out;
+        return checked;
     }
-    const ledger l = v.ledger_.finish();
+    checked.record = v.ledger_.finish();
+    const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
@@ -107,11 +109,11 @@ std::vector<std::string> check_data_dir(file_system& fs, const std::string& root
                out);
     if (running) {
         for (int i = 0; i < train_count; ++i) check_train(l, i, running->trains[i], out);
-        return out;
+        return checked;
     }
     for (int i = 0; i < train_count; ++i)
         check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
-    return out;
+    return checked;
 }
 
 }  // namespace railway

@@ -12,9 +12,17 @@
 
 #include "catalogue/catalogue.hpp"
 #include "store/file_system.hpp"
+#include "store/ledger.hpp"
 #include "store/train_state.hpp"
 
 namespace railway {
+
+struct checked_record {
+    // One line per problem; empty when every rule holds.
+    std::vector<std::string> problems;
+    // What the account files say, as far as they could be read.
+    ledger record;
+};
 
 // What a running desk holds in place of its train files and counter file, which lag behind the
 // record while it runs.
@@ -23,9 +31,10 @@ struct running_state {
     long long next_pnr;
 };
 
-// One line per problem; empty when every rule holds. With a running desk's state, that state
-// is checked instead of the train files and the counter file.
-[[nodiscard]] std::vector<std::string> check_data_dir(file_system& fs, const std::string& root,
-                                                      const running_state* running = nullptr);
+// The account files read once and the train files and the counter checked against them; with a
+// running desk's state, that state in place of the train files, and its counter beside the
+// file's.
+[[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
+                                          const running_state* running = nullptr);
 
 }  // namespace railway

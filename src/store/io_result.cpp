@@ -11,6 +11,8 @@ std::string describe(const io_failure& f) {
             return std::strerror(ENOENT);
         case io_error_kind::damaged:
             return "damaged";
+        case io_error_kind::unreachable:
+            return "the database cannot be reached";
         case io_error_kind::io_error:
             break;
     }

@@ -9,7 +9,8 @@
 
 namespace railway {
 
-enum class io_error_kind { not_found, damaged, io_error };
+// unreachable: the store is a database whose server could not be reached.
+enum class io_error_kind { not_found, damaged, io_error, unreachable };
 
 struct io_failure {
     io_error_kind kind = io_error_kind::io_error;
@@ -25,6 +26,9 @@ struct io_failure {
 }
 [[nodiscard]] inline io_failure io_error(int error) {
     return {io_error_kind::io_error, error};
+}
+[[nodiscard]] inline io_failure unreachable() {
+    return {io_error_kind::unreachable, 0};
 }
 // A negative errno as the file_system calls give it.
 [[nodiscard]] inline io_failure failure_of(int negative_errno) {
@@ -48,7 +52,13 @@ class [[nodiscard]] io_result {
     [[nodiscard]] const T* operator->() const { return &*value_; }
     [[nodiscard]] const io_failure& failure() const { return failure_; }
     // Absent: not there, or there but damaged; either way rebuilt rather than refused.
-    [[nodiscard]] bool absent() const { return !ok() && failure_.kind != io_error_kind::io_error; }
+    [[nodiscard]] bool absent() const {
+        return !ok() && (failure_.kind == io_error_kind::not_found ||
+                         failure_.kind == io_error_kind::damaged);
+    }
+    [[nodiscard]] bool unreachable() const {
+        return !ok() && failure_.kind == io_error_kind::unreachable;
+    }
 
   private:
     std::optional<T> value_;

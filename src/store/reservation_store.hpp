@@ -13,6 +13,7 @@
 #include "store/create_result.hpp"
 #include "store/io_result.hpp"
 #include "store/passenger.hpp"
+#include "store/railway_snapshot.hpp"
 
 namespace railway {
 
@@ -107,6 +108,14 @@ class reservation_store {
     // Every way in which the stored state breaks the rules, one line each; empty when all
     // holds. Reads and changes nothing it does not have to.
     [[nodiscard]] virtual std::vector<std::string> check_invariants() = 0;
+
+    // The seats and waiting lists of every train for a report, read as one state without the
+    // desks' lock and changing nothing; the check's lines instead when a rule is broken.
+    [[nodiscard]] virtual snapshot_result report_snapshot() = 0;
+
+    // What the store is, for a line to an operator: the data directory, or the database and
+    // the server it is on (as last reached), never a password.
+    [[nodiscard]] virtual std::string where() const = 0;
 };
 
 }  // namespace railway

@@ -115,18 +115,28 @@ io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user)
     return std::move(a->bookings);
 }
 
-std::vector<std::string> text_store::check_invariants() {
+checked_record text_store::read_checked() {
     // While this desk runs, its train state and counter are in memory and their files lag
     // behind the record until Exit: the record is held to what the desk holds.
     if (lock_) {
         const running_state running{trains_, cPNR_};
-        return check_data_dir(fs_, root_, &running);
+        return check_record(fs_, root_, &running);
     }
     // Held while reading, so that no link below the directory is followed; no lock is taken.
     const unique_file held(fs_, fs_.open_root(root_));
     if (!held.valid())
-        return {"Cannot read \"" + root_ + "\": " + describe(failure_of(held.get())) + "."};
-    return check_data_dir(fs_, root_);
+        return {{"Cannot read \"" + root_ + "\": " + describe(failure_of(held.get())) + "."}, {}};
+    return check_record(fs_, root_);
+}
+
+std::vector<std::string> text_store::check_invariants() {
+    return read_checked().problems;
+}
+
+snapshot_result text_store::report_snapshot() {
+    checked_record checked = read_checked();
+    if (!checked.problems.empty()) return {std::nullopt, std::move(checked.problems)};
+    return {railway_snapshot{checked.record.held, std::move(checked.record.waiting)}, {}};
 }
 
 }  // namespace railway

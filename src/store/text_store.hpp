@@ -12,6 +12,7 @@
 
 #include "store/data_dir_lock.hpp"
 #include "store/file_system.hpp"
+#include "store/invariants.hpp"
 #include "store/ledger.hpp"
 #include "store/reservation_store.hpp"
 #include "store/seat_map.hpp"
@@ -37,6 +38,8 @@ class text_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] std::string where() const override { return root_; }
+    [[nodiscard]] snapshot_result report_snapshot() override;
     [[nodiscard]] std::optional<std::string> ended_by() const override;
 
   private:
@@ -59,6 +62,8 @@ class text_store final : public reservation_store {
     // Once the path names another directory than the locked one, another desk may be using
     // it: nothing more is written, even if the path comes back.
     [[nodiscard]] bool may_write();
+    // The record and what the check finds in it, read as the check reads, without the lock.
+    [[nodiscard]] checked_record read_checked();
     [[nodiscard]] bool write_fresh();
     // The PNR counter as its file holds it; false when the file could not be taken as it
     // stands.

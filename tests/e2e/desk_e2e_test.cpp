@@ -272,8 +272,9 @@ TEST(unreadable_account, the_start_says_which_and_changes_nothing) {
     for (int i = 0; i < 12; ++i)
         write_text(data / "trains" / ("t" + std::to_string(i) + ".txt"),
                    i == 5 ? "0 0 60 0 1\ndora44 1000000060\n" : "0 0 0 0 0\n");
-    fs::permissions(data / "carol3.txt", fs::perms::none);
+    // Taken while every file can still be read: only root could read it afterwards.
     const auto before = snapshot_tree(data);
+    fs::permissions(data / "carol3.txt", fs::perms::none);
 
     pty_session s(without_file_override(desk.path), dir.str());
     EXPECT_EQ(s.wait_exit(10s), 1);

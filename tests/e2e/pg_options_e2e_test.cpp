@@ -53,9 +53,13 @@ TEST(pg_options, a_server_that_is_not_there_is_one_line_and_status_1) {
                   work.str());
     EXPECT_EQ(s.wait_exit(20s), 1);
     const std::string seen = s.transcript();
-    EXPECT_NE(seen.find("Cannot connect to the database railway on host " + work.str() + ": "),
+    EXPECT_NE(seen.find("Cannot connect to the database railway on host " + work.str() +
+                        " port 5999: connection to server on socket"),
               std::string::npos)
         << seen;
+    EXPECT_NE(seen.find("Is the server running locally and accepting connections on that socket?"),
+              std::string::npos)
+        << "libpq's hint is kept: " << seen;
     EXPECT_EQ(seen.find("hunter2secret"), std::string::npos) << seen;
     EXPECT_FALSE(fs::exists(work.path() / "railway dbs"));
 }
@@ -67,6 +71,10 @@ TEST(pg_options, a_move_without_a_database_or_both_ways_at_once_is_a_usage_error
          "--import and --export need --database CONNINFO or RAILWAY_DATABASE"},
         {{RAILWAY_DESK, "--database", "dbname=x", "--import", "a", "--export", "b"},
          "--import and --export cannot be used together"},
+        {{RAILWAY_DESK, "--database", "dbname=x", "--check", "--import", "a"},
+         "--check cannot be used with --import or --export"},
+        {{RAILWAY_DESK, "--export", "b", "--check", "--database", "dbname=x"},
+         "--check cannot be used with --import or --export"},
     };
     for (const auto& [argv, says] : table) {
         pty_session s(argv, work.str());
@@ -154,6 +162,93 @@ TEST(pg_options, a_directory_moved_in_and_out_by_the_program_is_the_same) {
         EXPECT_EQ(again.wait_exit(20s), 1);
         EXPECT_NE(again.transcript().find("holds railway data already"), std::string::npos);
     }
+}
+
+// An empty connection string leaves everything to libpq's environment, as for psql.
+TEST(pg_options, an_empty_database_option_takes_the_server_from_the_environment) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    const std::string host = server_host().substr(0, server_host().find(" port "));
+    ::setenv("PGHOST", host.c_str(), 1);
+    ::setenv("PGDATABASE", db.name().c_str(), 1);
+    ::setenv("PGUSER", "railway_test", 1);
+    pty_session s({RAILWAY_DESK, "--check", "--database", ""}, work.str());
+    ::unsetenv("PGHOST");
+    ::unsetenv("PGDATABASE");
+    ::unsetenv("PGUSER");
+    EXPECT_EQ(s.wait_exit(20s), 1) << s.transcript();
+    EXPECT_NE(s.transcript().find("There are no railway tables in the database " + db.name() +
+                                  " on host " + host + " port 5432."),
+              std::string::npos)
+        << s.transcript();
+}
+
+// What other users of the machine read with ps: the command line, with the password wiped.
+TEST(pg_options, the_password_is_wiped_from_the_command_line) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    const std::string forms[] = {"--database", "--database="};
+    for (const std::string& form : forms) {
+        const std::string conninfo = db.conninfo() + " password=hunter2secret";
+        std::vector<std::string> argv = {RAILWAY_DESK, form, conninfo};
+        if (form.ends_with('=')) argv = {RAILWAY_DESK, form + conninfo};
+        pty_session s(argv, work.str());
+        ASSERT_TRUE(s.expect("Press any", 20s)) << s.transcript();
+        const std::string cmdline = read_text("/proc/" + std::to_string(s.pid()) + "/cmdline");
+        EXPECT_EQ(cmdline.find("hunter2secret"), std::string::npos) << cmdline;
+        EXPECT_NE(cmdline.find("password=xxxxxxxxxxxxx"), std::string::npos) << cmdline;
+        EXPECT_NE(cmdline.find("dbname=" + db.name()), std::string::npos)
+            << "the rest stays, to tell the desks apart";
+        s.kill(SIGKILL);
+        (void)s.wait_exit(20s);
+    }
+}
+
+// The one line for a database that does not hold the railway's tables, from both moves' and
+// the check's side, and a failed export names the directory asked for, not its partial name.
+TEST(pg_options, a_failed_export_says_why_and_names_the_directory_asked_for) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    {
+        pty_session first({RAILWAY_DESK, "--database", db.conninfo()}, work.str());
+        ASSERT_TRUE(first.expect("Made the railway tables", 20s)) << first.transcript();
+        first.kill(SIGKILL);
+        (void)first.wait_exit(20s);
+    }
+    const std::string out = (work.path() / "missing" / "out").string();
+    pty_session s({RAILWAY_DESK, "--database", db.conninfo(), "--export", out}, work.str());
+    EXPECT_EQ(s.wait_exit(20s), 1);
+    EXPECT_NE(s.transcript().find("Nothing was exported: " + out +
+                                  " could not be made: No such file or directory."),
+              std::string::npos)
+        << s.transcript();
+    EXPECT_EQ(s.transcript().find(".partial-"), std::string::npos) << s.transcript();
+}
+
+// Ctrl-C in the middle of an export: the partial directory goes, then the signal ends it.
+TEST(pg_options, an_interrupted_export_leaves_no_partial_directory) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    const temp_dir work;
+    {
+        pg_store maker(db.conninfo());
+        ASSERT_NE(maker.open().outcome, open_outcome::refused);
+    }
+    db.sql(
+        "INSERT INTO accounts SELECT 'user' || lpad(i::text, 6, '0'), '$tok'"
+        " FROM generate_series(1, 4000) i");
+    const fs::path out = work.path() / "out";
+    pty_session s({RAILWAY_DESK, "--database", db.conninfo(), "--export", out.string()},
+                  work.str());
+    ASSERT_TRUE(s.expect("Accounts: ", 20s)) << s.transcript();
+    s.kill(SIGINT);
+    EXPECT_EQ(s.wait_exit(60s), 128 + SIGINT) << s.transcript();
+    EXPECT_FALSE(fs::exists(out));
+    for (const auto& e : fs::directory_iterator(work.path()))
+        ADD_FAILURE() << "left behind: " << e.path();
 }
 
 }  // namespace

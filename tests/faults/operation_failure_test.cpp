@@ -1,7 +1,6 @@
 // Every file-system call of an operation made to fail in turn, once and from then on: the
 // operation either completes or reports failure, and what a start then finds keeps every rule.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +9,7 @@
 #include "support/desk_fixture.hpp"
 #include "support/oracle.hpp"
 #include "support/recording_store.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace railway::testing {
 namespace {
@@ -153,8 +153,8 @@ TEST(full_disk, bookings_fail_whole_on_a_tiny_tmpfs) {
     temp_dir dir;
     const std::string mnt = dir.str() + "/mnt";
     fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=96k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const tmpfs_mount disk(mnt, "size=96k");
+    if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
     {
         posix_file_system pfs;
         text_store store(pfs, mnt + "/railway dbs");
@@ -182,7 +182,6 @@ TEST(full_disk, bookings_fail_whole_on_a_tiny_tmpfs) {
         EXPECT_GT(failed, 0) << "the disk never filled";
         for (const std::string& p : store.check_invariants()) ADD_FAILURE() << p;
     }
-    ::umount(mnt.c_str());
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // passenger is never given to anyone else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "support/faulty_file_system.hpp"
 #include "support/mem_file_system.hpp"
 #include "support/stopping_file_system.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace railway::testing {
 namespace {
@@ -225,8 +225,8 @@ TEST(full_disk, a_promotion_that_does_not_fit_waits_for_the_next_start) {
     temp_dir dir;
     const std::string mnt = dir.str() + "/mnt";
     fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const tmpfs_mount disk(mnt, "size=1m");
+    if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
     const std::string root = mnt + "/railway dbs";
     posix_file_system pfs;
     {
@@ -283,7 +283,6 @@ TEST(full_disk, a_promotion_that_does_not_fit_waits_for_the_next_start) {
             s.book({"dave4444", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
         EXPECT_EQ(newcomer.p.status, status_waiting);
     }
-    ::umount(mnt.c_str());
 }
 
 }  // namespace

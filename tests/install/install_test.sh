@@ -32,7 +32,8 @@ for program in railway-desk railway-desk-q; do
   warnings=$(groff -man -Tutf8 -ww -z "man1/$program.1" 2>&1) || fail "groff failed on $program.1"
   [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
   text=$(groff -man -Tutf8 -P-c -P-b -P-u "man1/$program.1" 2>/dev/null)
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" SAFETY; do
+  for section in NAME SYNOPSIS DESCRIPTION "USING THE DESK" OPTIONS FILES ENVIRONMENT \
+      "EXIT STATUS" SAFETY EXAMPLES "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || fail "$program.1 has no $section section"
   done
   grep -q "^ *$program \[option\]" <<<"$text" || fail "$program.1 does not show the synopsis of $program"

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "store/pg/pg_schema.hpp"
 #include "support/pg_scratch.hpp"
 
 namespace railway::testing {
@@ -41,7 +42,9 @@ TEST_F(pg_store_test, an_empty_database_is_made_ready_once) {
     const open_report again = second.open();
     EXPECT_EQ(again.outcome, open_outcome::later_run) << again.refusal;
     EXPECT_TRUE(again.notes.empty());
-    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), 1);
+    EXPECT_EQ(db->sql("SELECT version, program FROM railway.schema_version").integer(0, 0),
+              pg::schema_version);
+    EXPECT_EQ(db->sql("SELECT program FROM railway.schema_version").text(0, 0), "railway-desk");
     EXPECT_EQ(db->sql("SELECT count(*) FROM trains").integer(0, 0), train_count * 4);
 }
 
@@ -189,7 +192,7 @@ TEST_F(pg_store_test, the_check_names_what_breaks_the_rules) {
         {"SELECT setval('pnr_seq', 1000000001, false)",
          "next PNR not above every PNR in use (highest, next): 1000000002 1000000001"},
     };
-    std::vector<std::string> expected;
+    std::vector<std::string> expected = {"index missing: bookings_seat_held_once"};
     for (const breakage& b : cases) {
         db->sql(b.sql);
         expected.push_back(b.says);
@@ -201,6 +204,68 @@ TEST_F(pg_store_test, the_check_names_what_breaks_the_rules) {
     db->sql(
         "CREATE UNIQUE INDEX bookings_seat_held_once ON bookings (train_no, cmpt, seat)"
         " WHERE status = 'c'");
+}
+
+// What the schema makes and an operator or another program took away, and what the tables'
+// own rules would have stopped: each one line, never SQL.
+TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
+    sign_up("alice1");
+    struct damage {
+        const char* sql;
+        const char* says;
+    };
+    const damage cases[] = {
+        {"DELETE FROM trains WHERE train_no = 12690 AND cmpt = 2",
+         "compartment row missing (train, compartment): 12690 2"},
+        {"ALTER TABLE accounts DROP CONSTRAINT accounts_name_check",
+         "constraint missing: accounts_name_check"},
+        {"DROP INDEX bookings_waiting", "index missing: bookings_waiting"},
+        {"ALTER TABLE bookings ALTER COLUMN origin DROP NOT NULL",
+         "NOT NULL missing: bookings.origin"},
+        {"INSERT INTO accounts VALUES ('bad-name', '$tok')",
+         "account name outside the rules: bad-name"},
+        {"INSERT INTO accounts VALUES (E'esc\\x1b[2Jname', '$tok')",
+         "account name outside the rules: esc\\x1b[2Jname"},
+    };
+    for (const damage& d : cases) db->sql(d.sql);
+    const std::vector<std::string> found = store->check_invariants();
+    for (const damage& d : cases)
+        EXPECT_NE(std::find(found.begin(), found.end(), d.says), found.end())
+            << d.says << " in:\n"
+            << ::testing::PrintToString(found);
+    EXPECT_EQ(found.size(), std::size(cases));
+
+    // Put right again, so that the fixture's own check at the end holds.
+    db->sql("DELETE FROM accounts WHERE name <> 'alice1'");
+    db->sql("INSERT INTO trains VALUES (12690, 2)");
+    db->sql(
+        "ALTER TABLE accounts ADD CONSTRAINT accounts_name_check CHECK (name ~ "
+        "'^[A-Za-z0-9]{6,16}$')");
+    db->sql("CREATE INDEX bookings_waiting ON bookings (train_no, cmpt, pnr) WHERE status = 'w'");
+    db->sql("ALTER TABLE bookings ALTER COLUMN origin SET NOT NULL");
+}
+
+TEST_F(pg_store_test, the_check_refuses_a_newer_schema_and_reads_nothing_of_it) {
+    db->sql("UPDATE schema_version SET version = 3");
+    const std::vector<std::string> found = store->check_invariants();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(
+        found[0].find("holds railway data of a newer version (3); this desk reads version 2."),
+        std::string::npos)
+        << found[0];
+    db->sql("UPDATE schema_version SET version = 2");
+}
+
+TEST(pg_store_check, an_empty_database_has_no_railway_tables) {
+    RAILWAY_NEED_PG_SERVER();
+    scratch_database db;
+    pg_store checker(db.conninfo());
+    EXPECT_EQ(checker.check_invariants(),
+              std::vector<std::string>{"There are no railway tables in the database " + db.name() +
+                                       " on host " + server_host() + "."});
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_namespace WHERE nspname = 'railway'").integer(0, 0),
+              0)
+        << "a check makes nothing";
 }
 
 TEST_F(pg_store_test, desks_booking_at_once_never_share_a_seat) {

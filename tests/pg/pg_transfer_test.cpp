@@ -3,6 +3,8 @@
 #include "store/pg/pg_transfer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -122,7 +124,7 @@ TEST_F(pg_transfer_test, import_waits_for_no_desk_and_changes_nothing_beside_one
     const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.summary.find("a desk is using " + source.string()), std::string::npos) << r.summary;
-    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'").integer(0, 0),
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0),
               0);
 }
 
@@ -171,7 +173,7 @@ TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
         EXPECT_NE(r.summary.find(d.says), std::string::npos) << d.what << ": " << r.summary;
         EXPECT_EQ(r.summary.find('\n'), std::string::npos) << r.summary;
         EXPECT_EQ(
-            db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'").integer(0, 0), 0)
+            db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0), 0)
             << d.what;
     }
 }
@@ -180,7 +182,8 @@ TEST_F(pg_transfer_test, export_makes_only_a_new_directory_and_only_from_railway
     scratch_database db;
     const auto empty = pg::export_directory(db.conninfo(), files, (work.path() / "x").string(), {});
     EXPECT_FALSE(empty.ok);
-    EXPECT_NE(empty.summary.find("holds no railway data"), std::string::npos) << empty.summary;
+    EXPECT_NE(empty.summary.find("There are no railway tables in the database"), std::string::npos)
+        << empty.summary;
     EXPECT_FALSE(fs::exists(work.path() / "x"));
 
     const fs::path source = work.path() / "railway dbs";
@@ -190,6 +193,91 @@ TEST_F(pg_transfer_test, export_makes_only_a_new_directory_and_only_from_railway
     EXPECT_FALSE(onto.ok);
     EXPECT_NE(onto.summary.find("exists"), std::string::npos) << onto.summary;
     EXPECT_EQ(snapshot_tree(source).size(), 3u + 1u + 13u) << "the directory there is left alone";
+}
+
+// What a desk on the text files opens without a note, import takes: a line break after the
+// last booking, as an editor leaves it, is no booking and loses nothing.
+TEST_F(pg_transfer_test, import_takes_an_account_that_ends_in_a_line_break) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    write_text(source / "alice1.txt", read_text(source / "alice1.txt") + "\n");
+    write_text(source / "nobookings.txt", read_text(source / "nobookings.txt") + "\r\n");
+    for (int start = 0; start < 2; ++start) {
+        // The first start narrows the test directory's permissions; the second has no note.
+        text_store desk(files, source.string());
+        const open_report opened = desk.open();
+        if (start == 1) {
+            ASSERT_EQ(opened.notes, std::vector<std::string>{}) << "the desk takes it as it stands";
+        }
+    }
+    const auto in = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_TRUE(in.ok) << in.summary;
+    EXPECT_EQ(db.sql("SELECT count(*) FROM bookings WHERE user_name = 'alice1'").integer(0, 0), 32);
+}
+
+TEST_F(pg_transfer_test, import_refuses_a_nul_in_a_verifier_in_one_line) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    write_text(source / "nobookings.txt", std::string("$argon2id$to\0k3", 15));
+    const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.summary, "Nothing was imported: " + (source / "nobookings.txt").string() +
+                             " holds a NUL byte in its verifier.");
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0),
+              0);
+}
+
+// A process that ran and is gone: its pid names nobody now.
+[[nodiscard]] pid_t a_dead_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    (void)::waitpid(child, &status, 0);
+    return child;
+}
+
+// An export killed half-way leaves DIR.partial-PID; the next export to DIR takes it away (and
+// only what is an export's and its dead process's).
+TEST_F(pg_transfer_test, export_takes_away_what_a_killed_export_left) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    ASSERT_TRUE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
+    const fs::path out = work.path() / "out";
+    const auto partial = [&](pid_t pid) {
+        return fs::path(out.string() + ".partial-" + std::to_string(pid));
+    };
+    const fs::path killed = partial(a_dead_pid());
+    fs::create_directories(killed / "trains");
+    write_text(killed / "alice1.txt", "$tok");
+    write_text(killed / "temp.txt", "$to");
+    write_text(killed / "trains" / "t0.txt", "0 0 0 0 0\n");
+    const fs::path running = partial(::getppid());
+    fs::create_directories(running);
+    const fs::path not_ours = partial(a_dead_pid());
+    fs::create_directories(not_ours);
+    write_text(not_ours / "notes.md", "kept");
+
+    const auto r = pg::export_directory(db.conninfo(), files, out.string(), {});
+    ASSERT_TRUE(r.ok) << r.summary;
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running)) << "its process still runs";
+    EXPECT_EQ(read_text(not_ours / "notes.md"), "kept") << "not what an export writes";
+    EXPECT_EQ(snapshot_tree(out), snapshot_tree(source));
+}
+
+TEST_F(pg_transfer_test, a_failed_export_names_the_directory_asked_for_and_why) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    ASSERT_TRUE(pg::import_directory(db.conninfo(), files, source.string(), {}).ok);
+    const std::string out = (work.path() / "no such folder" / "out").string();
+    const auto r = pg::export_directory(db.conninfo(), files, out, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.summary,
+              "Nothing was exported: " + out + " could not be made: No such file or directory.");
 }
 
 }  // namespace

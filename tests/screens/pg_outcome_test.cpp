@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "accounts/account_screens.hpp"
 #include "accounts/verifier.hpp"
 #include "desk.hpp"
 #include "reservations/reservation_screens.hpp"
@@ -49,6 +50,17 @@ class pg_outcome : public pg_store_fixture {
         return con.output();
     }
 
+    // The database takes no connection any more and the store's session is ended: the
+    // server cannot be reached until it is opened again.
+    void close_database(pg::connection& server, const std::string& name) {
+        db->admin().disconnect();
+        ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
+        ASSERT_TRUE(server
+                        .exec("SELECT pg_terminate_backend(" +
+                              std::to_string(store->session_pid()) + ", 10000)")
+                        .ok());
+    }
+
     std::vector<passenger> bookings() {
         const auto b = store->bookings_of("alice123");
         EXPECT_TRUE(b.ok()) << "the next read connects again";
@@ -89,12 +101,7 @@ TEST_F(pg_outcome, a_database_that_cannot_be_reached_is_said_before_the_booking)
     pg::connection server(test_server(), {});
     ASSERT_TRUE(server.connect());
     const std::string name = server.quote_identifier(db->name());
-    db->admin().disconnect();
-    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").ok());
-    ASSERT_TRUE(server
-                    .exec("SELECT pg_terminate_backend(" + std::to_string(store->session_pid()) +
-                          ", 10000)")
-                    .ok());
+    close_database(server, name);
     scripted_console con(book_keys);
     desk d{con, *store, least_cost()};
     EXPECT_EQ(newbooking(d, alice).id, screen::mainmenu);
@@ -102,6 +109,38 @@ TEST_F(pg_outcome, a_database_that_cannot_be_reached_is_said_before_the_booking)
         << con.output();
     ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").ok());
     EXPECT_TRUE(bookings().empty());
+}
+
+// Every screen that meets a server that cannot be reached says it in the one same line, and
+// goes back where it came from.
+TEST_F(pg_outcome, a_database_that_cannot_be_reached_reads_the_same_on_every_screen) {
+    ASSERT_EQ(store->book({"alice123", station_id{2}, station_id{9}, train_id{0}, compartment::ac1})
+                  .status,
+              op_status::done);
+    pg::connection server(test_server(), {});
+    ASSERT_TRUE(server.connect());
+    const std::string name = server.quote_identifier(db->name());
+    close_database(server, name);
+    struct visit {
+        const char* screen;
+        std::string keys;
+        next_screen (*run)(desk&, const current_user&);
+    };
+    const visit visits[] = {
+        {"upcoming travels", "",
+         [](desk& d, const current_user& u) { return check_upcoming(d, u); }},
+        {"waiting list", "", [](desk& d, const current_user& u) { return check_waitlist(d, u); }},
+        {"cancellation", "", [](desk& d, const current_user& u) { return cancelbooking(d, u); }},
+        {"login", "alice123\n", [](desk& d, const current_user&) { return login(d); }},
+        {"sign-up", "bobby123\n", [](desk& d, const current_user&) { return signup(d); }},
+    };
+    for (const visit& v : visits) {
+        scripted_console con(v.keys);
+        desk d{con, *store, least_cost()};
+        (void)v.run(d, alice);
+        EXPECT_TRUE(con.output().ends_with(unreachable)) << v.screen << ":\n" << con.output();
+    }
+    ASSERT_TRUE(server.exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").ok());
 }
 
 }  // namespace

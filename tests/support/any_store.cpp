@@ -2,6 +2,7 @@
 
 #include "store/pg/pg_store.hpp"
 #include "store/text_store.hpp"
+#include "support/whole_file.hpp"
 
 namespace railway::testing {
 
@@ -22,6 +23,22 @@ any_store::~any_store() {
 std::unique_ptr<reservation_store> any_store::make() {
     if (kind_ == store_kind::database) return std::make_unique<pg_store>(db_->conninfo());
     return std::make_unique<text_store>(fs_, dir_.str() + "/railway dbs");
+}
+
+std::vector<std::string> any_store::desk_options() const {
+    if (kind_ == store_kind::database) return {"--database", db_->conninfo()};
+    return {};
+}
+
+std::map<std::string, std::string> any_store::contents() {
+    if (kind_ == store_kind::text) return snapshot_tree(dir_.data_root());
+    std::map<std::string, std::string> rows;
+    const pg::rows r = db_->sql(
+        "SELECT 'booking ' || pnr, b::text FROM bookings b UNION ALL"
+        " SELECT 'account ' || name, a::text FROM accounts a UNION ALL"
+        " SELECT 'pnr_seq', last_value || ' ' || is_called FROM pnr_seq");
+    for (int i = 0; i < r.count(); ++i) rows[std::string(r.text(i, 0))] = r.text(i, 1);
+    return rows;
 }
 
 open_report any_store::restart() {

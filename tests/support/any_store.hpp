@@ -3,9 +3,11 @@
 // and compare: the text files in a temporary directory, and a database of its own on the
 // throwaway server.
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/file_system.hpp"
 #include "store/reservation_store.hpp"
@@ -32,6 +34,15 @@ class any_store {
     [[nodiscard]] const open_report& opened() const { return opened_; }
     // The database's connection string, or empty for the text files.
     [[nodiscard]] std::string conninfo() const { return db_ ? db_->conninfo() : std::string(); }
+    // Where a desk on this store runs (its "railway dbs" is the text store's directory), and
+    // the options that put it on this store.
+    [[nodiscard]] std::string working_dir() const { return dir_.str(); }
+    [[nodiscard]] std::vector<std::string> desk_options() const;
+    // The database, for SQL that no desk would send; nothing for the text files.
+    [[nodiscard]] scratch_database* database() { return db_.get(); }
+    // Everything stored, to compare before and after what must change nothing: each file
+    // below the data directory, or each row and the PNR sequence of the database.
+    [[nodiscard]] std::map<std::string, std::string> contents();
     // Opens the store again, as a new start of the desk would.
     open_report restart();
 

@@ -28,6 +28,8 @@ class recording_store final : public reservation_store {
     cancel_result cancel(std::string_view user, long long pnr) override;
     bool save_at_exit() override { return inner_.save_at_exit(); }
     std::vector<std::string> check_invariants() override { return inner_.check_invariants(); }
+    std::string where() const override { return inner_.where(); }
+    snapshot_result report_snapshot() override { return inner_.report_snapshot(); }
 
   private:
     reservation_store& inner_;

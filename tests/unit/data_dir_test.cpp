@@ -2,7 +2,6 @@
 // directory's own, a start never blocks or follows a link, what is not a regular file is
 // rebuilt or refused, and everything is private to the owner.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "support/bounded_run.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/hostile_names.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace railway::testing {
 namespace {
@@ -279,10 +279,10 @@ TEST_F(data_dir_test, the_lock_holds_in_a_read_only_directory) {
     close_store();
     const std::string mnt = dir.str() + "/ro";
     fs::create_directory(mnt);
-    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+    tmpfs_mount disk(mnt, "size=1m,mode=0700");
+    if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
     fs::copy(data_path(), mnt + "/railway dbs", fs::copy_options::recursive);
-    ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ASSERT_TRUE(disk.remount_read_only());
     {
         text_store first(fs, mnt + "/railway dbs");
         EXPECT_EQ(first.open().outcome, open_outcome::later_run);
@@ -290,7 +290,6 @@ TEST_F(data_dir_test, the_lock_holds_in_a_read_only_directory) {
         EXPECT_EQ(second.open().outcome, open_outcome::locked_by_other);
         EXPECT_TRUE(first.bookings_of("alice1"));
     }
-    ::umount(mnt.c_str());
 }
 
 }  // namespace

@@ -125,9 +125,59 @@ TEST(options, option_lines_put_the_help_texts_in_one_column) {
         "  --help               show this help and exit\n"
         "  --version            show the version and exit\n"
         "  --check              check the data, print each problem found and exit (1 if any)\n"
+        "  --report [TRAIN]     show the seats and waiting lists, or TRAIN's seat map; exit\n"
+        "  --json               give the report as JSON\n"
         "  --database CONNINFO  use this PostgreSQL database (default: RAILWAY_DATABASE)\n"
         "  --import DIR         copy data directory DIR into an empty database, then exit\n"
         "  --export DIR         write the database as a new data directory DIR, then exit\n");
+}
+
+struct report_case {
+    args_t args;
+    const char* error;
+    bool report;
+    int train_no;  // 0 for every train
+    bool json;
+};
+
+// The train is optional: the next argument is taken only when it is not an option.
+TEST(options, the_report_and_its_train) {
+    const report_case table[] = {
+        {{"--report"}, "", true, 0, false},
+        {{"--report", "12680"}, "", true, 12680, false},
+        {{"--report=12696"}, "", true, 12696, false},
+        {{"--report", "--json"}, "", true, 0, true},
+        {{"--json", "--report", "12674"}, "", true, 12674, true},
+        {{"--report", "12680", "--database", "dbname=x"}, "", true, 12680, false},
+        {{"--report", "12681"}, "invalid value '12681' for option '--report'", true, 0, false},
+        {{"--report", "12698"}, "invalid value '12698' for option '--report'", true, 0, false},
+        {{"--report=5"}, "invalid value '5' for option '--report'", true, 0, false},
+        {{"--report", "12680x"}, "invalid value '12680x' for option '--report'", true, 0, false},
+        {{"--report", "+12680"}, "invalid value '+12680' for option '--report'", true, 0, false},
+        {{"--report", "12680", "12682"}, "unexpected argument '12682'", true, 12680, false},
+        {{"--report", "-1"}, "unknown option '-1'", true, 0, false},
+        {{"--json"}, "--json goes with --report", false, 0, true},
+        {{"--report", "--check"}, "--report and --check cannot be used together", true, 0, false},
+        {{"--report", "--export", "d"},
+         "--report cannot be used with --import or --export",
+         true,
+         0,
+         false},
+        {{"--import=d", "--report"},
+         "--report cannot be used with --import or --export",
+         true,
+         0,
+         false},
+    };
+    for (const report_case& c : table) {
+        const parse_result r = parse(c.args);
+        const std::string what = ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.error, c.error) << what;
+        EXPECT_EQ(r.line.report, c.report) << what;
+        EXPECT_EQ(r.line.report_train ? train_of(*r.line.report_train).train_no : 0, c.train_no)
+            << what;
+        EXPECT_EQ(r.line.json, c.json) << what;
+    }
 }
 
 const program_identity desk_q{"railway-desk-q", "1.2.3"};
@@ -144,6 +194,8 @@ TEST(replies, a_usage_error_goes_to_standard_error_with_status_2) {
         "  --help               show this help and exit\n"
         "  --version            show the version and exit\n"
         "  --check              check the data, print each problem found and exit (1 if any)\n"
+        "  --report [TRAIN]     show the seats and waiting lists, or TRAIN's seat map; exit\n"
+        "  --json               give the report as JSON\n"
         "  --database CONNINFO  use this PostgreSQL database (default: RAILWAY_DATABASE)\n"
         "  --import DIR         copy data directory DIR into an empty database, then exit\n"
         "  --export DIR         write the database as a new data directory DIR, then exit\n");

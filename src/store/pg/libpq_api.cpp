@@ -47,6 +47,7 @@ loaded load() {
     ok = bind(lib, "PQhost", l.api.host, l.error) && ok;
     ok = bind(lib, "PQnfields", l.api.nfields, l.error) && ok;
     ok = bind(lib, "PQntuples", l.api.ntuples, l.error) && ok;
+    ok = bind(lib, "PQport", l.api.port, l.error) && ok;
     ok = bind(lib, "PQprepare", l.api.prepare, l.error) && ok;
     ok = bind(lib, "PQresultErrorField", l.api.resultErrorField, l.error) && ok;
     ok = bind(lib, "PQresultErrorMessage", l.api.resultErrorMessage, l.error) && ok;

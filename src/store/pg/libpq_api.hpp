@@ -27,6 +27,7 @@ struct libpq_api {
     decltype(&::PQhost) host;
     decltype(&::PQnfields) nfields;
     decltype(&::PQntuples) ntuples;
+    decltype(&::PQport) port;
     decltype(&::PQprepare) prepare;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultErrorMessage) resultErrorMessage;

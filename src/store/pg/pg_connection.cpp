@@ -1,10 +1,13 @@
 #include "store/pg/pg_connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <vector>
 
 #include "store/pg/libpq_api.hpp"
+#include "store/pg/schema_name.hpp"
 
 namespace railway::pg {
 
@@ -28,6 +31,25 @@ std::string first_line(const char* text) {
     return std::string(s);
 }
 
+// Every line of a libpq message (its hint lines too) in one: each trimmed, and a full stop
+// after a line that has no mark of its own.
+std::string joined_lines(const char* text) {
+    std::string out;
+    std::string_view rest = text ? text : "";
+    while (!rest.empty()) {
+        std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        while (!line.empty() && (line.front() == '\t' || line.front() == ' '))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+        if (line.empty()) continue;
+        if (!out.empty())
+            out += std::string_view(".?!:").find(out.back()) == std::string_view::npos ? ". " : " ";
+        out += line;
+    }
+    return out;
+}
+
 outcome classify(std::string_view sqlstate, bool connection_bad) {
     if (connection_bad || sqlstate.starts_with("08") || sqlstate == "57P01" ||
         sqlstate == "57P02" || sqlstate == "57P03")
@@ -42,6 +64,54 @@ outcome classify(std::string_view sqlstate, bool connection_bad) {
 bool is_plain_name(std::string_view conninfo) {
     return conninfo.find('=') == std::string_view::npos && !conninfo.starts_with("postgresql://") &&
            !conninfo.starts_with("postgres://");
+}
+
+// A name with the marks of a URI ("postgresql:/u:p@h", "postgresq://h/db") was meant as one:
+// taken as a database name, it would be sent to the server and shown back with its password.
+bool looks_like_a_uri(std::string_view name) {
+    return name.find(":/") != std::string_view::npos || name.find('@') != std::string_view::npos;
+}
+
+struct named_parts {
+    std::string db = "(default)";
+    std::string host = "(default)";
+    std::string port;
+};
+
+// What the connection string itself names, for a connection that has not been tried.
+named_parts named_in(const std::string& conninfo) {
+    named_parts n;
+    if (is_plain_name(conninfo)) {
+        if (!conninfo.empty()) n.db = conninfo;
+        return n;
+    }
+    if (!libpq()) return n;
+    char* err = nullptr;
+    PQconninfoOption* opts = pq().conninfoParse(conninfo.c_str(), &err);
+    pq().freemem(err);
+    if (!opts) return n;
+    for (const PQconninfoOption* o = opts; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        const std::string_view key = o->keyword;
+        if (key == "dbname") n.db = o->val;
+        if (key == "host") n.host = o->val;
+        if (key == "port") n.port = o->val;
+    }
+    pq().conninfoFree(opts);
+    return n;
+}
+
+std::string describe(const named_parts& n) {
+    std::string s = "database " + n.db + " on host " + n.host;
+    if (!n.port.empty()) s += " port " + n.port;
+    return s;
+}
+
+secret_mask mask_for(const std::string& conninfo) {
+    // libpq also takes the password from the environment; it never shows it, but a server
+    // may be given it as some other parameter by mistake.
+    const char* env = std::getenv("PGPASSWORD");
+    return secret_mask(env && *env ? conninfo + " password='" + env + "'" : conninfo);
 }
 
 // NOTICEs would otherwise land on the user's screen.
@@ -60,25 +130,6 @@ struct bound_params {
 };
 
 }  // namespace
-
-std::string describe_conninfo(const std::string& conninfo) {
-    if (!libpq())
-        return is_plain_name(conninfo) ? "database " + conninfo + " on host (default)" : "";
-    char* err = nullptr;
-    PQconninfoOption* opts = pq().conninfoParse(conninfo.c_str(), &err);
-    pq().freemem(err);
-    if (!opts) return is_plain_name(conninfo) ? "database " + conninfo + " on host (default)" : "";
-    std::string db = "(default)";
-    std::string host = "(default)";
-    for (const PQconninfoOption* o = opts; o->keyword; ++o) {
-        if (!o->val || !*o->val) continue;
-        const std::string_view key = o->keyword;
-        if (key == "dbname") db = o->val;
-        if (key == "host") host = o->val;
-    }
-    pq().conninfoFree(opts);
-    return "database " + db + " on host " + host;
-}
 
 void rows::clear::operator()(pg_result* r) const {
     pq().clear(r);
@@ -120,16 +171,22 @@ void connection::finish::operator()(pg_conn* c) const {
 }
 
 connection::connection(std::string conninfo, std::span<const statement> statements)
-    : conninfo_(std::move(conninfo)), statements_(statements) {}
+    : conninfo_(std::move(conninfo)), mask_(mask_for(conninfo_)), statements_(statements) {}
 
 std::optional<std::string> connection::check_conninfo() const {
     if (!libpq()) return missing_library();
+    if (is_plain_name(conninfo_)) {
+        if (!looks_like_a_uri(conninfo_)) return std::nullopt;
+        return "The database connection string " + mask_(conninfo_) +
+               " is neither a URI (postgresql://...) nor key=value pairs; a database of that"
+               " name is dbname='...'.";
+    }
     char* err = nullptr;
     PQconninfoOption* opts = pq().conninfoParse(conninfo_.c_str(), &err);
     // libpq's message quotes the part it could not read, which may be a password.
+    const std::string why = mask_(joined_lines(err));
     pq().freemem(err);
-    if (!opts && is_plain_name(conninfo_)) return std::nullopt;
-    if (!opts) return "The database connection string cannot be read.";
+    if (!opts) return "The database connection string cannot be read: " + why;
     pq().conninfoFree(opts);
     return std::nullopt;
 }
@@ -143,17 +200,26 @@ bool connection::connect() {
         "tcp_user_timeout",          "dbname",          nullptr};
     const std::array<const char*, 6> values = {"railway-desk",    "10",   "30", "30000",
                                                conninfo_.c_str(), nullptr};
-    if (!libpq()) {
-        error_ = missing_library();
+    // What does not parse, or is a mistyped URI, is never sent to a server.
+    if (const auto bad = check_conninfo()) {
+        error_ = *bad;
+        conn_.reset();
         return false;
     }
     conn_.reset(pq().connectdbParams(keys.data(), values.data(), 1));
     if (!conn_ || pq().status(conn_.get()) != CONNECTION_OK) {
-        error_ = conn_ ? first_line(pq().errorMessage(conn_.get())) : "out of memory";
+        error_ = conn_ ? mask_(joined_lines(pq().errorMessage(conn_.get()))) : "out of memory";
         return false;
     }
     pq().setNoticeProcessor(conn_.get(), ignore_notice, nullptr);
     prepared_.assign(statements_.size(), false);
+    // Only the railway's own tables: another program's, whatever their names, are never seen.
+    const rows in_schema = exec("SET search_path = " + std::string(railway_schema));
+    if (!in_schema.ok()) {
+        error_ = in_schema.message();
+        conn_.reset();
+        return false;
+    }
     error_.clear();
     return true;
 }
@@ -167,14 +233,20 @@ void connection::disconnect() {
 }
 
 std::string connection::where() const {
-    std::string db, host;
+    named_parts n = named_in(conninfo_);
     if (conn_) {
-        db = pq().db(conn_.get()) ? pq().db(conn_.get()) : "";
-        host = pq().host(conn_.get()) ? pq().host(conn_.get()) : "";
+        const auto take = [](const char* value, std::string& into) {
+            if (value && *value) into = value;
+        };
+        take(pq().db(conn_.get()), n.db);
+        take(pq().host(conn_.get()), n.host);
+        take(pq().port(conn_.get()), n.port);
     }
-    if (db.empty()) db = "(default)";
-    if (host.empty()) host = "(default)";
-    return "database " + db + " on host " + host;
+    return mask_(describe(n));
+}
+
+std::string connection::cannot_connect() const {
+    return "Cannot connect to the " + where() + ": " + error_;
 }
 
 rows connection::take(pg_result* r) const {
@@ -186,11 +258,12 @@ rows connection::take(pg_result* r) const {
         const char* primary = pq().resultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         std::string sqlstate = state ? state : "";
         std::string message =
-            primary ? first_line(primary) : first_line(pq().resultErrorMessage(r));
+            mask_(primary ? first_line(primary) : first_line(pq().resultErrorMessage(r)));
         const outcome o = classify(sqlstate, bad);
         return rows(o, std::move(sqlstate), std::move(message), r);
     }
-    std::string message = conn_ ? first_line(pq().errorMessage(conn_.get())) : "not connected";
+    std::string message =
+        conn_ ? mask_(joined_lines(pq().errorMessage(conn_.get()))) : "not connected";
     return rows(bad ? outcome::lost : outcome::error, {}, std::move(message), nullptr);
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/pg/conninfo_secrets.hpp"
+
 struct pg_conn;
 struct pg_result;
 
@@ -65,10 +67,6 @@ class rows {
     std::unique_ptr<pg_result, clear> result_;
 };
 
-// "database D on host H" from a connection string's own parameters ("(default)" for what it
-// leaves to libpq), never its text; empty when it does not parse.
-[[nodiscard]] std::string describe_conninfo(const std::string& conninfo);
-
 class connection {
   public:
     // Not connected yet. The text is kept only to connect with; it is never shown.
@@ -76,19 +74,25 @@ class connection {
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
-    // Nothing when the connection string parses, else one line saying it does not, without
-    // repeating any of it (it may hold a password).
+    // Nothing when the connection string parses, else one line saying why it does not, with
+    // its passwords masked. An empty string leaves everything to libpq's environment.
     [[nodiscard]] std::optional<std::string> check_conninfo() const;
 
-    // Connects (again). False with error() set otherwise.
+    // Connects (again) and puts the session in the railway's schema. False with error() set
+    // otherwise.
     [[nodiscard]] bool connect();
     [[nodiscard]] bool connected() const;
     void disconnect();
 
-    // "database D on host H", from the connection's own parameters, never its text.
+    // "database D on host H port P": as libpq resolved them once it connected or tried to,
+    // else what the connection string names ("(default)" for what it leaves to libpq).
     [[nodiscard]] std::string where() const;
-    // The first line of the last connection error.
+    // libpq's lines of the last connection error, joined into one, passwords masked.
     [[nodiscard]] const std::string& error() const { return error_; }
+    // The one line for a server that cannot be reached: where, and libpq's reason.
+    [[nodiscard]] std::string cannot_connect() const;
+    // The text with every password of the connection string masked.
+    [[nodiscard]] std::string masked(std::string_view text) const { return mask_(text); }
 
     // A prepared statement with its parameters, all as text. A name that is not one of the
     // statements is an error.
@@ -115,6 +119,7 @@ class connection {
     [[nodiscard]] rows prepare(std::string_view name, std::string& c_name);
 
     std::string conninfo_;
+    secret_mask mask_;
     std::span<const statement> statements_;
     std::unique_ptr<pg_conn, finish> conn_;
     // Which statements this session has prepared, by their place in statements_.

@@ -8,9 +8,11 @@
 
 #include "store/file_ops.hpp"
 #include "store/passenger.hpp"
+#include "store/pg/interrupt_watch.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_text_state.hpp"
 #include "store/pg/pg_transfer.hpp"
+#include "store/pg/stale_partials.hpp"
 #include "store/text_store.hpp"
 
 namespace railway::pg {
@@ -30,10 +32,11 @@ class staging {
         for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d) std::filesystem::remove(*d, ec);
     }
 
-    [[nodiscard]] bool make_dir(const std::string& path) {
-        if (make_directory(fs_, path) != 0) return false;
-        dirs_.push_back(path);
-        return true;
+    // 0, or mkdir's -errno.
+    [[nodiscard]] int make_dir(const std::string& path) {
+        const int made = make_directory(fs_, path);
+        if (made == 0) dirs_.push_back(path);
+        return made;
     }
     [[nodiscard]] bool write(const std::string& dir, const std::string& name,
                              std::string_view content) {
@@ -89,8 +92,14 @@ struct counts {
     long long bookings = 0;
 };
 
-// One file per account, its bookings in the order they were made.
-std::string write_accounts(connection& c, staging& out, const transfer_progress& progress,
+std::string reason(int negative_errno) {
+    return describe(io_error(-negative_errno));
+}
+
+// One file per account, its bookings in the order they were made. Lines name the directory
+// asked for (shown), not the partial one the files go to first.
+std::string write_accounts(connection& c, staging& out, const std::string& shown,
+                           const interrupt_watch& watch, const transfer_progress& progress,
                            counts& n) {
     const rows accounts = c.exec("SELECT name, verifier FROM accounts ORDER BY name");
     const rows bookings = c.exec(
@@ -102,13 +111,14 @@ std::string write_accounts(connection& c, staging& out, const transfer_progress&
     const int total = accounts.count();
     int b = 0;
     for (int i = 0; i < total; ++i) {
+        if (watch.interrupted()) return "the export was interrupted.";
         const std::string name(accounts.text(i, 0));
         account a{std::string(accounts.text(i, 1)), {}, {}};
         // Both lists are in name order, so each account's bookings follow on from the last.
         for (; b < bookings.count() && bookings.text(b, 0) == name; ++b)
             a.bookings.push_back(passenger_at(bookings, b));
         if (!out.write(out.path(), name + ".txt", format_account(a)))
-            return out.path() + "/" + name + ".txt could not be written.";
+            return shown + "/" + name + ".txt could not be written.";
         n.bookings += static_cast<long long>(a.bookings.size());
         ++n.accounts;
         if (progress) progress(n.accounts, total);
@@ -116,17 +126,18 @@ std::string write_accounts(connection& c, staging& out, const transfer_progress&
     return {};
 }
 
-std::string write_trains(connection& c, staging& out) {
+std::string write_trains(connection& c, staging& out, const std::string& shown) {
     const auto derived = derive_text_state(c);
     if (!derived) return "the database could not be read.";
     const std::string trains_dir = out.path() + "/trains";
-    if (!out.make_dir(trains_dir)) return trains_dir + " could not be made.";
+    if (const int made = out.make_dir(trains_dir); made != 0)
+        return shown + "/trains could not be made: " + reason(made) + ".";
     if (!out.write(trains_dir, "PNRdata.txt", format_pnr(derived->next_pnr)))
-        return trains_dir + "/PNRdata.txt could not be written.";
+        return shown + "/trains/PNRdata.txt could not be written.";
     for (int i = 0; i < train_count; ++i) {
         const std::string name = train_file_name(i);
         if (!out.write(trains_dir, name, format_train_state(derived->trains[i])))
-            return trains_dir + "/" + name + " could not be written.";
+            return shown + "/trains/" + name + " could not be written.";
     }
     return {};
 }
@@ -139,26 +150,35 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
         return refusal("Nothing was exported: " + dir + " exists; export makes a new directory.");
     connection c{std::string(conninfo), {}};
     if (const auto bad = c.check_conninfo()) return refusal(*bad);
-    if (!c.connect()) return refusal("Cannot connect to the " + c.where() + ": " + c.error());
+    if (!c.connect()) return refusal(c.cannot_connect());
     // One snapshot: desks working meanwhile change nothing of what is written.
     if (const rows r = c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())
         return refusal("Nothing was exported: " + r.message());
-    const schema_check schema = ensure_schema_in(c, false);
+    const schema_check schema = ensure_schema_in(c, schema_use::read);
     if (schema.state == schema_state::refused)
         return refusal("Nothing was exported: " + schema.refusal);
 
-    staging out(fs, dir + ".partial-" + std::to_string(::getpid()));
-    if (!out.make_dir(out.path()))
-        return refusal("Nothing was exported: " + out.path() + " could not be made.");
+    remove_stale_partials(dir);
+    // Before the staging, so that a signal is raised again only once the partial is gone.
+    const interrupt_watch watch;
+    staging out(fs, partial_name(dir));
+    if (const int made = out.make_dir(out.path()); made != 0)
+        return refusal("Nothing was exported: " + dir + " could not be made: " + reason(made) +
+                       ".");
     counts n;
-    std::string why = write_accounts(c, out, progress, n);
-    if (why.empty()) why = write_trains(c, out);
-    if (why.empty() && (fs.rename(out.path(), dir) != 0 || !flush_dir(fs, parent_of(dir))))
-        why = dir + " could not be put in place.";
-    if (!why.empty()) {
-        (void)fs.rename(dir, out.path());
-        return refusal("Nothing was exported: " + why);
+    std::string why = write_accounts(c, out, dir, watch, progress, n);
+    if (why.empty()) why = write_trains(c, out, dir);
+    if (why.empty() && watch.interrupted()) why = "the export was interrupted.";
+    if (why.empty()) {
+        if (const int moved = fs.rename(out.path(), dir); moved != 0) {
+            why = dir + " could not be put in place: " + reason(moved) + ".";
+        } else if (!flush_dir(fs, parent_of(dir))) {
+            // Taken back under its partial name, which the staging then removes.
+            (void)fs.rename(dir, out.path());
+            why = dir + " could not be made durable.";
+        }
     }
+    if (!why.empty()) return refusal("Nothing was exported: " + why);
     out.keep();
     (void)c.exec("ROLLBACK");
     return {true, "Exported " + std::to_string(n.accounts) + " accounts and " +

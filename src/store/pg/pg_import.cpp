@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/data_dir_lock.hpp"
+#include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
 #include "store/passenger.hpp"
 #include "store/pg/pg_schema.hpp"
@@ -77,8 +78,15 @@ std::optional<directory> read_directory(file_system& fs, const std::string& dir,
             return std::nullopt;
         }
         account a = parse_account(*text);
-        if (a.token.empty() || !a.unreadable.empty()) {
+        // White space after the last booking (a line break, say) is what the desk's own
+        // reading passes over; anything else would be lost on the way.
+        if (a.token.empty() || !only_space(a.unreadable)) {
             why = dir + "/" + file + " holds something that is not a booking; nothing was moved.";
+            return std::nullopt;
+        }
+        // A verifier goes to the server as a C string, which a NUL would cut short.
+        if (a.token.find('\0') != std::string::npos) {
+            why = dir + "/" + file + " holds a NUL byte in its verifier.";
             return std::nullopt;
         }
         d.accounts.push_back({user, std::move(a)});
@@ -171,10 +179,10 @@ transfer_result import_directory(std::string_view conninfo, file_system& fs, con
 
     connection c{std::string(conninfo), {}};
     if (const auto bad = c.check_conninfo()) return refusal(*bad);
-    if (!c.connect()) return refusal("Cannot connect to the " + c.where() + ": " + c.error());
+    if (!c.connect()) return refusal(c.cannot_connect());
     if (const rows r = c.exec("BEGIN"); !r.ok())
         return refusal("Nothing was imported: " + r.message());
-    const schema_check schema = ensure_schema_in(c, true);
+    const schema_check schema = ensure_schema_in(c, schema_use::write);
     if (schema.state == schema_state::refused) return refusal(schema.refusal);
     const rows held =
         c.exec("SELECT (SELECT count(*) FROM accounts) + (SELECT count(*) FROM bookings)");

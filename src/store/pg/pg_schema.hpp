@@ -1,18 +1,22 @@
 #pragma once
-// The desk's tables in a database: made on first use in an empty database, recognised by
-// their version row afterwards, and never laid over another program's tables.
+// The desk's tables in a database: kept in a schema of their own, made there on first use,
+// recognised by their version row afterwards; another program's tables, whatever their
+// names, are never read or written.
 #include <string>
+#include <vector>
 
 #include "store/pg/pg_connection.hpp"
 
 namespace railway::pg {
 
-// The version these sources make and read.
-inline constexpr int schema_version = 1;
+// The version these sources make and read. Version 1 kept the tables in schema public.
+inline constexpr int schema_version = 2;
 
 enum class schema_state {
-    // The database was empty; the tables are made now.
+    // There were no railway tables; they are made now.
     created,
+    // An older desk's tables in schema public were moved into the railway's schema.
+    moved,
     ready,
     // Nothing was changed; see the line.
     refused,
@@ -23,13 +27,21 @@ struct schema_check {
     std::string refusal;
 };
 
-// Makes the tables in an empty database, or checks that the ones there are this desk's.
-// Two desks starting at once on an empty database make them once.
+// What the caller is about to do with the tables: a desk or an import writes them, and makes
+// them when there are none; a check or an export only reads, and changes nothing.
+enum class schema_use { write, read };
+
+// Makes the tables where there are none, or checks that the ones there are this desk's and
+// that this session may use them as asked. Two desks starting at once make them once.
 [[nodiscard]] schema_check ensure_schema(connection& c);
 
 // The same inside a transaction the caller has begun and will end, so that making the tables
 // and filling them are one; a refusal leaves the transaction aborted or to be rolled back.
-// Without create_if_empty an empty database is refused.
-[[nodiscard]] schema_check ensure_schema_in(connection& c, bool create_if_empty);
+[[nodiscard]] schema_check ensure_schema_in(connection& c, schema_use use);
+
+// What the schema makes and the tables no longer hold: a compartment row, a constraint, an
+// index or a NOT NULL, one line each; empty when all is there. Within the caller's
+// transaction, once ensure_schema_in has found the tables to be ours.
+[[nodiscard]] std::vector<std::string> schema_damage(connection& c);
 
 }  // namespace railway::pg

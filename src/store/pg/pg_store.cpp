@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "store/pg/pg_schema.hpp"
+#include "store/pg/schema_name.hpp"
 
 namespace railway {
 
@@ -45,7 +46,7 @@ constexpr std::array<pg::statement, 13> statements = {{
 
 // What a desk reading the state is told when the database cannot answer.
 io_failure unreachable_failure() {
-    return io_error(ENOTCONN);
+    return unreachable();
 }
 
 passenger passenger_of(const pg::rows& r, int row) {
@@ -138,7 +139,7 @@ open_report pg_store::open() {
         return report;
     }
     if (!conn_.connect()) {
-        report.refusal = "Cannot connect to the " + conn_.where() + ": " + conn_.error();
+        report.refusal = conn_.cannot_connect();
         return report;
     }
     const pg::schema_check schema = pg::ensure_schema(conn_);
@@ -151,6 +152,11 @@ open_report pg_store::open() {
     report.outcome = open_outcome::later_run;
     if (schema.state == pg::schema_state::created)
         report.notes.push_back("Made the railway tables in the " + conn_.where() + ".");
+    if (schema.state == pg::schema_state::moved)
+        report.notes.push_back("Moved the railway tables of the " + conn_.where() +
+                               " from schema public into schema " +
+                               std::string(pg::railway_schema) +
+                               ", where the desk now keeps them.");
     give_waiting_seats(report);
     return report;
 }
@@ -276,6 +282,10 @@ cancel_result pg_store::cancel(std::string_view user, long long pnr) {
     });
     if (succeeded(result.status)) result.cancelled = gone;
     return result;
+}
+
+std::string pg_store::where() const {
+    return "the " + conn_.where();
 }
 
 bool pg_store::save_at_exit() {

@@ -27,6 +27,8 @@ class pg_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, long long pnr) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
+    [[nodiscard]] std::string where() const override;
+    [[nodiscard]] snapshot_result report_snapshot() override;
 
     // The server's process id of the current session, 0 when not connected (for tests that
     // take the connection away).
@@ -47,6 +49,11 @@ class pg_store final : public reservation_store {
     [[nodiscard]] pg::rows read(std::string_view name, std::span<const std::string_view> params);
     [[nodiscard]] bool ensure_connected();
     void give_waiting_seats(open_report& report);
+    // In one read-only snapshot: every broken rule, one line each, and when none is broken
+    // and into is given, the seats and waiting lists read into it.
+    [[nodiscard]] std::vector<std::string> check_snapshot(railway_snapshot* into);
+    // Inside a transaction begun; the first read that failed, else the last that ran.
+    [[nodiscard]] pg::rows read_state(railway_snapshot& into);
 
     pg::connection conn_;
 };

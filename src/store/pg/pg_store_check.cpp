@@ -2,6 +2,7 @@
 #include <array>
 #include <string_view>
 
+#include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_store.hpp"
 
 namespace railway {
@@ -14,7 +15,11 @@ struct rule {
     std::string_view says;
 };
 
-constexpr std::array<rule, 6> rules = {{
+constexpr std::array<rule, 8> rules = {{
+    {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
+     "account name outside the rules:"},
+    {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
+     "account whose verifier is outside the rules:"},
     {"SELECT pnr FROM bookings GROUP BY pnr HAVING count(*) > 1", "PNR used twice:"},
     {"SELECT train_no, cmpt, seat FROM bookings WHERE status = 'c'"
      " GROUP BY 1, 2, 3 HAVING count(*) > 1",
@@ -36,37 +41,69 @@ constexpr std::array<rule, 6> rules = {{
      "next PNR not above every PNR in use (highest, next):"},
 }};
 
+// A value as it may be shown on a terminal: what is not a printable character of ASCII is
+// written as \xHH, so a name outside the rules cannot move the cursor or hide in the line.
+std::string shown(std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : value) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x21 && b < 0x7f && b != '\\') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out.empty() ? "''" : out;
+}
+
 std::string line_of(const rule& r, const pg::rows& rows, int row) {
     std::string line(r.says);
     for (int col = 0; col < rows.columns(); ++col) {
         line += ' ';
-        line += rows.text(row, col);
+        line += shown(rows.text(row, col));
     }
     return line;
 }
 
 }  // namespace
 
-std::vector<std::string> pg_store::check_invariants() {
+std::vector<std::string> pg_store::check_snapshot(railway_snapshot* into) {
     std::vector<std::string> broken;
     const auto unreadable = [&](const pg::rows& r) {
-        broken.push_back("the database could not be read: " + r.message());
+        (void)conn_.exec("ROLLBACK");
+        broken.push_back(r.status() == pg::outcome::lost
+                             ? conn_.cannot_connect()
+                             : "the database could not be read: " + r.message());
         return broken;
     };
-    if (!ensure_connected()) return {"the database could not be reached: " + conn_.error()};
+    if (const auto bad = conn_.check_conninfo()) return {*bad};
+    if (!ensure_connected()) return {conn_.cannot_connect()};
     // One snapshot for every rule, so that desks working meanwhile cannot make a false alarm.
     if (const pg::rows r = conn_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())
         return unreadable(r);
+    // Only tables known to be the railway's are read, and only what they hold is reported.
+    const pg::schema_check schema = pg::ensure_schema_in(conn_, pg::schema_use::read);
+    if (schema.state == pg::schema_state::refused) {
+        (void)conn_.exec("ROLLBACK");
+        return {schema.refusal};
+    }
+    broken = pg::schema_damage(conn_);
     for (const rule& rl : rules) {
         const pg::rows r = conn_.exec(rl.sql);
-        if (!r.ok()) {
-            (void)conn_.exec("ROLLBACK");
-            return unreadable(r);
-        }
+        if (!r.ok()) return unreadable(r);
         for (int i = 0; i < r.count(); ++i) broken.push_back(line_of(rl, r, i));
     }
+    if (broken.empty() && into)
+        if (const pg::rows r = read_state(*into); !r.ok()) return unreadable(r);
     (void)conn_.exec("ROLLBACK");
     return broken;
+}
+
+std::vector<std::string> pg_store::check_invariants() {
+    return check_snapshot(nullptr);
 }
 
 }  // namespace railway

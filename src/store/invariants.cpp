@@ -53,6 +53,15 @@ std::string train_name(int i) {
     return "Train " + std::to_string(trains[i].train_no) + " (" + train_file_name(i) + ")";
 }
 
+// The record alone: nobody waits for a compartment with a free seat.
+void check_waiting_fair(const ledger& l, int i, std::vector<std::string>& out) {
+    for (const compartment c : all_compartments)
+        if (waits_for(l.waiting[i], c) && l.confirmed[i][slot_of(c)] < compartment_seats)
+            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
+                          " has a free seat while someone waits for it.");
+}
+
+// The train's state, as its file or a running desk holds it, against the record.
 void check_train(const ledger& l, int i, const std::optional<train_state>& stored,
                  std::vector<std::string>& out) {
     if (!stored) {
@@ -65,9 +74,6 @@ void check_train(const ledger& l, int i, const std::optional<train_state>& store
             out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
                           " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
                           std::to_string(confirmed) + ".");
-        if (waits_for(l.waiting[i], c) && confirmed < compartment_seats)
-            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
-                          " has a free seat while someone waits for it.");
     }
     // The compartments of the record are not in the file and not compared.
     if (stored->wt != l.waiting[i])
@@ -105,14 +111,17 @@ checked_record check_record(file_system& fs, const std::string& root,
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
     const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     check_pnrs(v.pnrs_,
-               running && stored ? std::optional(std::min(*stored, running->next_pnr)) : stored,
+               running && running->next_pnr && stored
+                   ? std::optional(std::min(*stored, *running->next_pnr))
+                   : stored,
                out);
-    if (running) {
-        for (int i = 0; i < train_count; ++i) check_train(l, i, running->trains[i], out);
-        return checked;
+    for (int i = 0; i < train_count; ++i) {
+        check_waiting_fair(l, i, out);
+        if (!running)
+            check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
+        else if (running->trains)
+            check_train(l, i, (*running->trains)[i], out);
     }
-    for (int i = 0; i < train_count; ++i)
-        check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
     return checked;
 }
 

@@ -6,6 +6,7 @@
 //   each train's counters are its confirmed bookings, its waiting list its waiting bookings
 //   in PNR order;
 //   no compartment has a free seat while someone waits for it.
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,16 +25,16 @@ struct checked_record {
     ledger record;
 };
 
-// What a running desk holds in place of its train files and counter file, which lag behind the
-// record while it runs.
+// A desk runs on the directory, whose train files and counter file lag behind the record until
+// its Exit. Checked inside that desk, its own state is there to be checked instead; checked
+// beside it, the train files are not compared.
 struct running_state {
-    std::span<const train_state, train_count> trains;
-    long long next_pnr;
+    std::optional<std::span<const train_state, train_count>> trains;
+    std::optional<long long> next_pnr;
 };
 
 // The account files read once and the train files and the counter checked against them; with a
-// running desk's state, that state in place of the train files, and its counter beside the
-// file's.
+// running desk, as running_state says.
 [[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
                                           const running_state* running = nullptr);
 

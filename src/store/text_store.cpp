@@ -1,5 +1,7 @@
 #include "store/text_store.hpp"
 
+#include <cerrno>
+
 #include "store/data_dir_start.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
@@ -122,10 +124,16 @@ checked_record text_store::read_checked() {
         const running_state running{trains_, cPNR_};
         return check_record(fs_, root_, &running);
     }
-    // Held while reading, so that no link below the directory is followed; no lock is taken.
+    // Held while reading, so that no link below the directory is followed; no lock is kept.
     const unique_file held(fs_, fs_.open_root(root_));
     if (!held.valid())
         return {{"Cannot read \"" + root_ + "\": " + describe(failure_of(held.get())) + "."}, {}};
+    // Held for the check when no desk holds it, so that none starts in the middle.
+    const auto lock = data_dir_lock::take(fs_, root_);
+    if (!lock && lock.failure().error == EWOULDBLOCK) {
+        const running_state beside_a_desk{};
+        return check_record(fs_, root_, &beside_a_desk);
+    }
     return check_record(fs_, root_);
 }
 

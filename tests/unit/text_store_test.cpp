@@ -107,3 +107,30 @@ TEST_F(text_store_test, the_checker_names_what_breaks_a_rule) {
 
 }  // namespace
 }  // namespace railway::testing
+
+namespace railway::testing {
+namespace {
+
+// A running desk writes its train files at Exit: checked inside it, its own state is held to
+// the record; checked beside it, the lagging train files are not held against it; checked
+// after it stopped without Exit, they are, as the next start would repair them.
+TEST_F(text_store_test, a_check_beside_a_running_desk_does_not_hold_its_train_files_to_it) {
+    add_account("alice1");
+    ASSERT_EQ(
+        store->book({"alice1", station_id{2}, station_id{9}, train_id{0}, compartment::ac1}).status,
+        op_status::done);
+    ASSERT_EQ(train_text(0), "0 0 0 0 0\n");
+    EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
+    text_store beside(fs, data_dir());
+    EXPECT_EQ(beside.check_invariants(), std::vector<std::string>{});
+    text_store second(fs, data_dir());
+    EXPECT_EQ(second.open().outcome, open_outcome::locked_by_other) << "the desk keeps its lock";
+    store.reset();
+    text_store after(fs, data_dir());
+    EXPECT_EQ(after.check_invariants(),
+              std::vector<std::string>{
+                  "Train 12674 (t0.txt): compartment 1 counts 0 seats, the bookings 1."});
+}
+
+}  // namespace
+}  // namespace railway::testing

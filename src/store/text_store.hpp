@@ -74,6 +74,11 @@ class text_store final : public reservation_store {
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
     [[nodiscard]] bool someone_waits(train_id t, compartment c) const;
+    // The entries of a train's list that wait for each compartment, kept beside the list as it
+    // changes, so that a booking need not walk a list of a hundred thousand.
+    void count_waiting(int train);
+    void add_waiting(train_id t, waitlist entry);
+    void drop_waiting(train_id t, std::vector<waitlist>::iterator entry);
     // Gives the seat to the first passenger waiting for the compartment, in memory and in
     // that passenger's account file; the train's own file is left to the caller.
     [[nodiscard]] promotion promote(train_id t, compartment c, int seat);
@@ -87,6 +92,7 @@ class text_store final : public reservation_store {
     bool lost_ = false;
 
     std::array<train_state, train_count> trains_{};
+    std::array<std::array<int, compartment_count>, train_count> waiting_for_{};
     long long cPNR_ = first_pnr;
     // What the counter file holds, as far as it is known to last: every PNR below it may be
     // issued without writing the file first.

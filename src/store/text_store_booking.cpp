@@ -10,7 +10,23 @@
 namespace railway {
 
 bool text_store::someone_waits(train_id t, compartment c) const {
-    return waits_for(trains_[index_of(t)].wt, c);
+    return waiting_for_[index_of(t)][slot_of(c)] > 0;
+}
+
+void text_store::count_waiting(int train) {
+    waiting_for_[train] = {};
+    for (const waitlist& w : trains_[train].wt)
+        if (const auto c = compartment_from_code(w.cmpt)) ++waiting_for_[train][slot_of(*c)];
+}
+
+void text_store::add_waiting(train_id t, waitlist entry) {
+    if (const auto c = compartment_from_code(entry.cmpt)) ++waiting_for_[index_of(t)][slot_of(*c)];
+    state_of(t).wt.push_back(std::move(entry));
+}
+
+void text_store::drop_waiting(train_id t, std::vector<waitlist>::iterator entry) {
+    if (const auto c = compartment_from_code(entry->cmpt)) --waiting_for_[index_of(t)][slot_of(*c)];
+    state_of(t).wt.erase(entry);
 }
 
 io_result<bool> text_store::compartment_full(train_id t, compartment c) {
@@ -50,7 +66,7 @@ booking_result text_store::book(const booking_request& r) {
         ++t.seats(r.cmpt);
         held_.hold(r.train, r.cmpt, p.seatno);
     } else {
-        t.wt.push_back({std::string(r.user), p.PNR, p.cmpt});
+        add_waiting(r.train, {std::string(r.user), p.PNR, p.cmpt});
     }
     train_dirty_[index_of(r.train)] = true;
     out.status = written == record_write::written ? op_status::done : op_status::failed;
@@ -114,7 +130,7 @@ cancel_result text_store::cancel(std::string_view user, long long pnr) {
     } else if (p.status == status_waiting) {
         const auto entry = std::find_if(t.wt.begin(), t.wt.end(),
                                         [&](const waitlist& w) { return w.PNR == p.PNR; });
-        if (entry != t.wt.end()) t.wt.erase(entry);
+        if (entry != t.wt.end()) drop_waiting(*train, entry);
     }
     train_dirty_[index_of(*train)] = true;
     return out;
@@ -145,7 +161,7 @@ text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
         q->status = status_confirmed;
         q->seatno = seat;
         if (!write_account(entry->p_user, *a)) return promotion::failed;
-        state.wt.erase(entry);
+        drop_waiting(t, entry);
         ++state.seats(c);
         held_.hold(t, c, seat);
         train_dirty_[index_of(t)] = true;

@@ -72,6 +72,7 @@ open_report text_store::open() {
 // directory's own name was made durable when it was made.
 bool text_store::write_fresh() {
     trains_ = {};
+    waiting_for_ = {};
     cPNR_ = reserved_ = first_pnr;
     held_ = {};
     pnr_dirty_ = true;
@@ -123,6 +124,7 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     read_buffer text;
     for (int i = 0; i < train_count; ++i) {
         trains_[i] = derived_state(l, i);
+        count_waiting(i);
         const auto read = read_file_into(fs_, trains_dir_ + '/' + train_file_name(i), text);
         // The file as Exit would write it: the usual case, and the cheap one.
         train_dirty_[i] = false;

@@ -19,6 +19,7 @@ class stopwatch_console final : public console {
     void clear() override { inner_.clear(); }
     void set_colours() override { inner_.set_colours(); }
     void list_directory() override { inner_.list_directory(); }
+    void report(std::string_view line) override { inner_.report(line); }
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
     [[nodiscard]] clock::time_point now() override { return inner_.now(); }

@@ -60,18 +60,18 @@ next_screen run_screen(desk& d, const brand& b, const next_screen& s) {
 int run_desk(console& con, reservation_store& store, const brand& b, const desk_options& opt) {
     const open_report report = store.open();
     if (report.outcome == open_outcome::locked_by_other) {
-        con.write("Another desk is using \"" + opt.data_dir + "\"; only one may run at a time.\n");
+        con.report("Another desk is using \"" + opt.data_dir + "\"; only one may run at a time.");
         return 1;
     }
     if (report.outcome == open_outcome::refused) {
-        con.write(report.refusal + "\n");
+        con.report(report.refusal);
         return 1;
     }
     desk d{con, store, opt.cost};
     show_start(con, report);
     run_screens(d, b);
     if (const auto why = store.ended_by()) {
-        con.write("\n" + *why + "\n");
+        con.report(*why);
         return 1;
     }
     return 0;

@@ -17,6 +17,7 @@
 #include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/no_core_dumps.hpp"
 #include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
@@ -40,14 +41,20 @@ std::optional<int> run_move(const railway::command_line& line,
                                            : railway::transfer_direction::out_of_database;
     return railway::run_transfer(direction, *database, fs,
                                  line.import_dir ? *line.import_dir : *line.export_dir, std::cout,
-                                 ::isatty(STDOUT_FILENO) == 1);
+                                 std::cerr, ::isatty(STDOUT_FILENO) == 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything secret is read: nothing of this process is ever dumped.
+    const bool undumpable = railway::forbid_core_dumps();
     // Before any file is opened, so that none of them becomes standard output.
     if (!railway::open_standard_descriptors()) return 1;
+    if (!undumpable) {
+        std::cerr << railway::program_name() << ": cannot keep its memory out of core dumps.\n";
+        return 1;
+    }
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const railway::parse_result parsed =
         railway::parse_command_line(args, railway::desk_option_rows());

@@ -32,7 +32,7 @@ std::unique_ptr<reservation_store> make_store(const std::optional<std::string>& 
 }
 
 int run_transfer(transfer_direction direction, std::string_view conninfo, file_system& fs,
-                 const std::string& dir, std::ostream& out, bool terminal) {
+                 const std::string& dir, std::ostream& out, std::ostream& err, bool terminal) {
     bool shown = false;
     const pg::transfer_progress progress = [&](int done, int total) {
         if (!terminal) return;
@@ -42,8 +42,8 @@ int run_transfer(transfer_direction direction, std::string_view conninfo, file_s
     const pg::transfer_result r = direction == transfer_direction::into_database
                                       ? pg::import_directory(conninfo, fs, dir, progress)
                                       : pg::export_directory(conninfo, fs, dir, progress);
-    if (shown) out << '\n';
-    out << r.summary << '\n' << std::flush;
+    if (shown) out << '\n' << std::flush;
+    (r.ok ? out : err) << r.summary << '\n' << std::flush;
     return r.ok ? 0 : 1;
 }
 

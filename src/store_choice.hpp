@@ -30,10 +30,10 @@ void wipe_database_passwords(std::span<char*> args);
 enum class transfer_direction { into_database, out_of_database };
 
 // Copies dir into the database or writes the database out as dir. The accounts done out of
-// all are shown over one line when out is a terminal; one summary line ends it either way.
-// Gives the exit status.
+// all are shown over one line when out is a terminal; one summary line ends it either way, on
+// err when the move failed. Gives the exit status.
 [[nodiscard]] int run_transfer(transfer_direction direction, std::string_view conninfo,
                                file_system& fs, const std::string& dir, std::ostream& out,
-                               bool terminal);
+                               std::ostream& err, bool terminal);
 
 }  // namespace railway

@@ -1,5 +1,7 @@
 #include "accounts/credentials.hpp"
 
+#include <array>
+
 #include "shell/screen_text.hpp"
 #include "store/user_name.hpp"
 
@@ -26,22 +28,31 @@ std::string read_user_name(console& con) {
 password_entry read_password(console& con, secret& typed) {
     typed.wipe();
     con.write("\t\tPASSWORD : ");
+    // The bytes of each key taken, so that Backspace takes back a whole character.
+    std::array<std::size_t, max_password> taken{};
+    std::size_t keys = 0;
     for (;;) {
         const int key = con.read_key();
         if (key == key_enter)
             return typed.size() < min_password ? password_entry::too_short : password_entry::done;
         if (key == key_backspace) {
-            if (typed.size() > 0) {
-                typed.pop_back();
-                con.write("\b \b");
+            if (keys > 0) {
+                for (std::size_t i = taken[--keys]; i > 0; --i) {
+                    typed.pop_back();
+                    con.write("\b \b");
+                }
             }
             continue;
         }
-        // The star shows before the key is judged.
-        con.write("*");
-        if (typed.size() == max_password) return password_entry::too_long;
+        // Controls and keys that type nothing (arrows, function keys) are no part of it.
+        if (!types_text(key)) continue;
+        const std::string bytes = typed_bytes(key);
+        // The star shows before the key is judged, one for each byte that counts.
+        con.write(std::string(bytes.size(), '*'));
+        if (typed.size() + bytes.size() > max_password) return password_entry::too_long;
         if (key == ' ') return password_entry::has_blank;
-        typed.push_back(static_cast<char>(key));
+        for (const char c : bytes) typed.push_back(c);
+        taken[keys++] = bytes.size();
     }
 }
 

@@ -13,7 +13,8 @@ namespace railway {
 [[nodiscard]] std::string read_user_name(console& con);
 
 enum class password_entry { done, too_short, too_long, has_blank };
-// Prints the prompt and a star per key; the password ends up in `typed`.
+// Prints the prompt and a star per byte of each character typed; controls and keys that type
+// nothing (arrows, function keys) are left out. The password ends up in `typed`.
 [[nodiscard]] password_entry read_password(console& con, secret& typed);
 // The warning line of an entry that broke a rule.
 [[nodiscard]] std::string_view password_warning(password_entry e);

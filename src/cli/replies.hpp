@@ -34,7 +34,8 @@ inline constexpr int usage_status = 2;
 [[nodiscard]] std::string usage_text(std::string_view program, std::span<const option_row> rows);
 
 // Writes the reply to standard output and standard error; gives its status, or 1 when the
-// reply could not be written.
+// reply could not be written, which one line on standard error then says, as
+// "railway-desk: write error: No space left on device".
 [[nodiscard]] int deliver(const early_reply& reply);
 
 }  // namespace railway

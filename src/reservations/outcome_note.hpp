@@ -15,6 +15,12 @@ namespace railway {
             return "\n\t\tNOTE : THE WAITING PASSENGER GETS THE FREED SEAT AT THE NEXT START.";
         case op_status::no_pnr_left:
             return "\n\t\tWARNING : NO PNR LEFT TO ISSUE. NOTHING WAS BOOKED.";
+        case op_status::account_full:
+            return "\n\t\tWARNING : THIS ACCOUNT HOLDS AS MANY BOOKINGS AS IT CAN. NOTHING WAS "
+                   "BOOKED.";
+        case op_status::unsure:
+            return "\n\t\tWARNING : THE DISK FAILED AND THE FILE COULD NOT BE PUT BACK. THIS MAY "
+                   "HAVE BEEN DONE: SEE UPCOMING TRAVELS.";
         case op_status::unreachable:
             return unreachable_warning;
         case op_status::unknown:

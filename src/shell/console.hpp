@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace railway {
+#include "shell/keys.hpp"
 
-// Key codes as the screens compare them, whatever the terminal sends.
-inline constexpr int key_enter = 13;
-inline constexpr int key_backspace = 8;
+namespace railway {
 
 // Thrown by a read when input has ended (standard input closed or exhausted). It unwinds out
 // of the screen machine, which then ends the program as Exit does.
@@ -28,7 +26,10 @@ class console {
     virtual void set_colours() = 0;
     // Lists the working directory, page by page where a user can page through it.
     virtual void list_directory() = 0;
-    // One key press, without echo; Enter is key_enter and Backspace key_backspace.
+    // One line that is no part of a screen: a refusal or an error, said where errors go.
+    virtual void report(std::string_view line) = 0;
+    // One key press, without echo, as one code of keys.hpp, however many bytes the terminal
+    // sent for it.
     [[nodiscard]] virtual int read_key() = 0;
     // One typed line, echoed and editable, without its line end.
     [[nodiscard]] virtual std::string read_line() = 0;

@@ -1,30 +1,12 @@
 #include "shell/directory_listing.hpp"
 
 #include <algorithm>
-#include <string_view>
 
 #include "shell/utf8.hpp"
 
 namespace railway {
 
 namespace {
-
-std::string shown_name(std::string_view name) {
-    std::string shown;
-    while (!name.empty()) {
-        const utf8::prefix p = utf8::read_prefix(name);
-        const std::string_view piece = name.substr(0, p.length);
-        const bool readable =
-            p.kind == utf8::prefix_kind::character && !utf8::is_control(utf8::decode(piece));
-        if (readable) {
-            shown += piece;
-        } else {
-            shown += '?';
-        }
-        name.remove_prefix(p.length);
-    }
-    return shown;
-}
 
 std::string right_aligned(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
@@ -43,11 +25,11 @@ std::vector<std::string> listing_lines(std::vector<directory_entry> entries) {
     for (const directory_entry& entry : entries) {
         if (entry.is_directory) {
             ++folders;
-            lines.push_back("  <DIR>          " + shown_name(entry.name));
+            lines.push_back("  <DIR>          " + utf8::shown_text(entry.name));
         } else {
             ++files;
             lines.push_back("  " + right_aligned(std::to_string(entry.size), 14) + " " +
-                            shown_name(entry.name));
+                            utf8::shown_text(entry.name));
         }
     }
     lines.push_back("  " + right_aligned(std::to_string(files), 14) + " File(s), " +

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shell/console.hpp"
+#include "shell/keys.hpp"
 #include "shell/utf8.hpp"
 
 namespace railway {
@@ -11,84 +11,128 @@ namespace {
 
 constexpr std::string_view unreadable = "\xef\xbf\xbd";
 
-// How a terminal's own echo shows a C0 control or DEL: ^ and the letter it is made from.
-std::string caret_form(unsigned char control) {
-    return {'^', static_cast<char>(control ^ 0x40)};
-}
-
 std::string repeated(std::string_view text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
     return out;
 }
 
-// Moves back over the columns and blanks them, leaving the cursor where they began.
-std::string rub_out(int columns) {
-    return repeated("\b", columns) + repeated(" ", columns) + repeated("\b", columns);
+std::string back(int columns) {
+    return repeated("\b", columns);
+}
+
+struct look {
+    int columns;
+    std::string shown;
+};
+
+// How a terminal's own echo shows a C0 control: ^ and the letter it is made from.
+look how_shown(int key, const std::string& bytes) {
+    if (key >= unreadable_base) return {1, std::string(unreadable)};
+    const auto code = static_cast<char32_t>(key);
+    if (code < 0x80 && utf8::is_control(code)) return {2, {'^', static_cast<char>(code ^ 0x40)}};
+    if (utf8::is_control(code)) return {1, std::string(unreadable)};
+    const int width = utf8::columns(code);
+    // What the C library does not know as printable is not written as it is.
+    if (width < 0) return {1, std::string(unreadable)};
+    return {width, bytes};
 }
 
 }  // namespace
 
-void line_editor::add_glyph(std::size_t bytes, std::string_view typed, bool readable) {
-    if (!readable) {
-        glyphs_.push_back({bytes, 1, std::string(unreadable)});
-        return;
-    }
-    const char32_t code = utf8::decode(typed);
-    if (code < 0x80 && utf8::is_control(code)) {
-        glyphs_.push_back({bytes, 2, caret_form(static_cast<unsigned char>(code))});
-    } else if (utf8::is_control(code)) {
-        glyphs_.push_back({bytes, 1, std::string(unreadable)});
-    } else {
-        glyphs_.push_back({bytes, utf8::columns(code), std::string(typed)});
-    }
+std::string line_editor::line() const {
+    std::string text;
+    for (const glyph& g : glyphs_) text += g.bytes;
+    return text;
 }
 
-std::string line_editor::settle(bool line_ends) {
-    std::string echo;
-    while (unsettled_ > 0) {
-        const std::string_view rest = std::string_view(line_).substr(line_.size() - unsettled_);
-        utf8::prefix p = utf8::read_prefix(rest);
-        if (p.kind == utf8::prefix_kind::incomplete) {
-            if (!line_ends) break;
-            p.kind = utf8::prefix_kind::invalid;
-        }
-        add_glyph(p.length, rest.substr(0, p.length), p.kind == utf8::prefix_kind::character);
-        echo += glyphs_.back().shown;
-        unsettled_ -= p.length;
-    }
-    return echo;
+int line_editor::columns(std::size_t first, std::size_t last) const {
+    int sum = 0;
+    for (std::size_t i = first; i < last; ++i) sum += glyphs_[i].columns;
+    return sum;
 }
 
-std::string line_editor::erase() {
-    if (unsettled_ > 0) {
-        // The start of a character not yet shown: nothing on screen to rub out.
-        line_.resize(line_.size() - unsettled_);
-        unsettled_ = 0;
-        return {};
+std::string line_editor::shown(std::size_t first, std::size_t last) const {
+    std::string text;
+    for (std::size_t i = first; i < last; ++i) text += glyphs_[i].shown;
+    return text;
+}
+
+std::size_t line_editor::next_stop(std::size_t from) const {
+    std::size_t at = from + 1;
+    while (at < glyphs_.size() && glyphs_[at].columns == 0) ++at;
+    return at;
+}
+
+std::size_t line_editor::previous_stop(std::size_t from) const {
+    std::size_t at = from - 1;
+    while (at > 0 && glyphs_[at].columns == 0) --at;
+    return at;
+}
+
+std::string line_editor::insert(glyph g) {
+    const auto at = glyphs_.begin() + static_cast<std::ptrdiff_t>(cursor_);
+    std::string echo = g.shown;
+    const bool combines = g.columns == 0;
+    glyphs_.insert(at, std::move(g));
+    ++cursor_;
+    // A combining mark joins the character before it on screen and moves nothing after it.
+    if (combines) return echo;
+    const std::size_t end = glyphs_.size();
+    return echo + shown(cursor_, end) + back(columns(cursor_, end));
+}
+
+std::string line_editor::remove(std::size_t first, std::size_t last) {
+    std::size_t from = first;
+    while (from > 0 && glyphs_[from].columns == 0) --from;
+    const int old_rest = columns(from, glyphs_.size());
+    // Back to where the change starts, and that part of the line rubbed out.
+    std::string echo = back(columns(from, cursor_)) + repeated(" ", old_rest) + back(old_rest);
+    glyphs_.erase(glyphs_.begin() + static_cast<std::ptrdiff_t>(first),
+                  glyphs_.begin() + static_cast<std::ptrdiff_t>(last));
+    if (cursor_ >= last) {
+        cursor_ -= last - first;
+    } else if (cursor_ > first) {
+        cursor_ = first;
     }
-    if (glyphs_.empty()) return {};
-    const glyph gone = glyphs_.back();
-    glyphs_.pop_back();
-    line_.resize(line_.size() - gone.bytes);
-    if (gone.columns > 0) return rub_out(gone.columns);
-    // A combining mark lies on the character before it: that one is drawn again without it,
-    // with the marks it keeps.
-    std::size_t base = glyphs_.size();
-    while (base > 0 && glyphs_[base - 1].columns == 0) --base;
-    if (base == 0) return {};
-    std::string echo = rub_out(glyphs_[base - 1].columns);
-    for (std::size_t i = base - 1; i < glyphs_.size(); ++i) echo += glyphs_[i].shown;
-    return echo;
+    const std::size_t end = glyphs_.size();
+    return echo + shown(from, end) + back(columns(cursor_, end));
+}
+
+std::string line_editor::move_to(std::size_t position) {
+    const std::size_t from = cursor_;
+    cursor_ = position;
+    if (position < from) return back(columns(position, from));
+    return shown(from, position);
 }
 
 line_editor::step line_editor::feed(int key) {
-    if (key == key_enter) return {settle(true) + "\n", true};
-    if (key == key_backspace) return {erase(), false};
-    if (key < 0 || key > 255) return {};
-    line_.push_back(static_cast<char>(key));
-    ++unsettled_;
-    return {settle(false), false};
+    const std::size_t end = glyphs_.size();
+    switch (key) {
+        case key_enter:
+            return {move_to(end) + "\n", true};
+        case key_backspace:
+            return {cursor_ == 0 ? std::string() : remove(cursor_ - 1, cursor_)};
+        case key_delete:
+            return {cursor_ == end ? std::string() : remove(cursor_, next_stop(cursor_))};
+        case key_escape:
+        case key_kill_line:
+            return {remove(0, end)};
+        case key_left:
+            return {cursor_ == 0 ? std::string() : move_to(previous_stop(cursor_))};
+        case key_right:
+            return {cursor_ == end ? std::string() : move_to(next_stop(cursor_))};
+        case key_home:
+            return {move_to(0)};
+        case key_end:
+            return {move_to(end)};
+        default:
+            break;
+    }
+    std::string bytes = typed_bytes(key);
+    if (bytes.empty()) return {};
+    look l = how_shown(key, bytes);
+    return {insert({std::move(bytes), l.columns, std::move(l.shown)})};
 }
 
 }  // namespace railway

@@ -1,6 +1,7 @@
 #include "shell/terminal_console.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "shell/directory_listing.hpp"
-#include "shell/line_editor.hpp"
+#include "shell/utf8.hpp"
 #include "shell/working_directory.hpp"
 
 namespace railway {
@@ -22,6 +23,9 @@ namespace {
 
 constexpr std::string_view page_prompt = "Press any key to continue . . . ";
 constexpr int default_rows = 24;
+// A terminal sends the bytes of one key together; an Escape followed by nothing for this long
+// is the Escape key.
+constexpr auto rest_of_key = std::chrono::milliseconds(100);
 
 // Lines of the listing per page: the window's height less the prompt's line.
 std::size_t window_page_height() {
@@ -42,6 +46,12 @@ timespec to_timespec(console::clock::time_point at) {
     return {static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
 }
 
+int milliseconds_until(console::clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - console::clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
 }  // namespace
 
 terminal_console::terminal_console()
@@ -56,18 +66,27 @@ void terminal_console::take_events() {
     if (events.resized && interactive_) page_height_ = window_page_height();
 }
 
-unsigned char terminal_console::read_byte() {
-    if (input_ended_) throw end_of_input{};
+std::optional<unsigned char> terminal_console::read_byte(bool holding) {
+    const auto deadline = clock::now() + rest_of_key;
     for (;;) {
+        if (input_ended_) {
+            if (holding) return std::nullopt;
+            throw end_of_input{};
+        }
         take_events();
+        // A desk in the background stops before it reads, rather than wait unseen.
+        if (interactive_) terminal_mode::wait_until_in_front(STDIN_FILENO, SIGTTIN);
+        const int timeout = holding ? milliseconds_until(deadline) : -1;
         std::array<pollfd, 2> ready{
             {{STDIN_FILENO, POLLIN, 0}, {terminal_mode::event_fd(), POLLIN, 0}}};
-        const int polled = poll(ready.data(), ready.size(), -1);
+        const int polled = poll(ready.data(), ready.size(), timeout);
+        const int poll_error = errno;
         // A signal that came with the key has its handler run before poll returns: its event
         // is taken before the key.
         take_events();
+        if (polled == 0) return std::nullopt;
         if (polled < 0) {
-            if (errno == EINTR) continue;
+            if (poll_error == EINTR) continue;
             // Without poll, a plain read still takes the key.
             ready[0].revents = POLLIN;
         }
@@ -77,31 +96,33 @@ unsigned char terminal_console::read_byte() {
         if (n == 1) return byte;
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         input_ended_ = true;
-        throw end_of_input{};
     }
 }
 
 int terminal_console::next_key() {
     flush();
-    for (;;) {
-        if (const auto key = keys_.feed(read_byte())) return *key;
-    }
+    return input_.read_key([this](bool holding) { return read_byte(holding); });
 }
 
 int terminal_console::read_key() {
     return next_key();
 }
 
+void terminal_console::report(std::string_view line) {
+    // The screen is left first, so that the line stands on its own in the terminal's colours.
+    out_.end_screen();
+    if (isatty(STDERR_FILENO) == 1) terminal_mode::wait_until_in_front(STDERR_FILENO, SIGTTOU);
+    write_all(STDERR_FILENO, utf8::shown_text(line) + "\n");
+}
+
 std::string terminal_console::read_line() {
-    line_editor editor;
-    for (;;) {
-        const line_editor::step step = editor.feed(next_key());
-        if (interactive_) write(step.echo);
-        if (step.done) {
-            flush();
-            return editor.line();
-        }
-    }
+    flush();
+    return input_.read_line([this](bool holding) { return read_byte(holding); },
+                            [this](std::string_view echo) {
+                                if (!interactive_) return;
+                                write(echo);
+                                flush();
+                            });
 }
 
 console::clock::time_point terminal_console::now() {

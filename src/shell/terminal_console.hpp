@@ -3,13 +3,14 @@
 // without echo under the terminal mode, typed lines echoed by the desk itself, and an
 // in-process listing of the working directory.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "shell/console.hpp"
-#include "shell/key_decoder.hpp"
 #include "shell/terminal_mode.hpp"
 #include "shell/terminal_output.hpp"
+#include "shell/typed_input.hpp"
 
 namespace railway {
 
@@ -22,6 +23,7 @@ class terminal_console final : public console {
     void write(std::string_view text) override { out_.write(text); }
     void clear() override { out_.clear(); }
     void set_colours() override { out_.set_colours(); }
+    void report(std::string_view line) override;
     void list_directory() override;
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
@@ -32,7 +34,9 @@ class terminal_console final : public console {
     void flush() { out_.flush(); }
 
   private:
-    [[nodiscard]] unsigned char read_byte();
+    // The next byte typed; nothing when holding a key's first bytes and no more came in the
+    // time a terminal takes to send the rest of them.
+    [[nodiscard]] std::optional<unsigned char> read_byte(bool holding);
     [[nodiscard]] int next_key();
     // Prompts between two pages of the listing; false when input ended instead of a key.
     [[nodiscard]] bool wait_for_next_page();
@@ -43,7 +47,7 @@ class terminal_console final : public console {
     bool interactive_;
     // End of input is final, even on a terminal where a later read could block again.
     bool input_ended_ = false;
-    key_decoder keys_;
+    typed_input input_;
     terminal_output out_;
     std::size_t page_height_;
 };

@@ -1,5 +1,8 @@
 #include "shell/utf8.hpp"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <array>
 
@@ -11,39 +14,6 @@ struct code_range {
     char32_t first;
     char32_t last;
 };
-
-// The common combining marks; a mark outside these is shown one column wide.
-constexpr std::array<code_range, 12> combining = {{
-    {0x0300, 0x036f},
-    {0x0483, 0x0489},
-    {0x0591, 0x05bd},
-    {0x0610, 0x061a},
-    {0x064b, 0x065f},
-    {0x0e31, 0x0e31},
-    {0x0e34, 0x0e3a},
-    {0x1ab0, 0x1aff},
-    {0x1dc0, 0x1dff},
-    {0x200b, 0x200d},
-    {0x20d0, 0x20ff},
-    {0xfe00, 0xfe0f},
-}};
-
-constexpr std::array<code_range, 14> wide = {{
-    {0x1100, 0x115f},
-    {0x2e80, 0x303e},
-    {0x3041, 0x33ff},
-    {0x3400, 0x4dbf},
-    {0x4e00, 0x9fff},
-    {0xa000, 0xa4cf},
-    {0xac00, 0xd7a3},
-    {0xf900, 0xfaff},
-    {0xfe30, 0xfe4f},
-    {0xff00, 0xff60},
-    {0xffe0, 0xffe6},
-    {0x1f300, 0x1f64f},
-    {0x1f900, 0x1f9ff},
-    {0x20000, 0x3fffd},
-}};
 
 constexpr std::array<code_range, 4> reordering = {{
     {0x061c, 0x061c},
@@ -112,10 +82,66 @@ bool is_control(char32_t code) {
     return code < 0x20 || (code >= 0x7f && code <= 0x9f) || in(reordering, code);
 }
 
+namespace {
+
+// The widths the C library knows are those of its UTF-8 locales, whatever locale the desk was
+// started in: the desk writes UTF-8 either way. Made once and never changed.
+locale_t utf8_locale() {
+    static const locale_t made = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        if (l == locale_t{}) l = newlocale(LC_CTYPE_MASK, "C.utf8", locale_t{});
+        return l;
+    }();
+    return made;
+}
+
+}  // namespace
+
 int columns(char32_t code) {
-    if (in(combining, code)) return 0;
-    if (in(wide, code)) return 2;
-    return 1;
+    const locale_t utf8 = utf8_locale();
+    // Without a UTF-8 locale nothing is known of widths: one column each.
+    if (utf8 == locale_t{}) return 1;
+    // Only this thread's locale changes, and only for the call.
+    const locale_t before = uselocale(utf8);
+    const int width = wcwidth(static_cast<wchar_t>(code));
+    uselocale(before);
+    return width;
+}
+
+std::string encode(char32_t code) {
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xc0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xe0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        bytes += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        bytes += static_cast<char>(0xf0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        bytes += static_cast<char>(0x80 | (code & 0x3f));
+    }
+    return bytes;
+}
+
+std::string shown_text(std::string_view text) {
+    std::string shown;
+    while (!text.empty()) {
+        const prefix p = read_prefix(text);
+        const std::string_view piece = text.substr(0, p.length);
+        const bool readable = p.kind == prefix_kind::character && !is_control(decode(piece));
+        if (readable) {
+            shown += piece;
+        } else {
+            shown += '?';
+        }
+        text.remove_prefix(p.length);
+    }
+    return shown;
 }
 
 }  // namespace railway::utf8

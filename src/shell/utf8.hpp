@@ -2,6 +2,7 @@
 // Characters of UTF-8 text as a terminal shows them: where one ends, whether it is a control
 // that must not reach the terminal as it is, and how many columns it takes.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace railway::utf8 {
@@ -31,7 +32,15 @@ struct prefix {
 // on them instead of showing them.
 [[nodiscard]] bool is_control(char32_t code);
 
-// Columns on a terminal: 0 for combining marks, 2 for wide East Asian characters, else 1.
+// Columns on a terminal, as the C library's wcwidth gives them under a UTF-8 locale: 0 for
+// combining marks, 2 for wide characters, -1 for a code point it does not know as printable.
 [[nodiscard]] int columns(char32_t code);
+
+// The UTF-8 bytes of a code point below U+110000.
+[[nodiscard]] std::string encode(char32_t code);
+
+// The text with every control and every byte that makes no character as '?', so that it
+// cannot move the cursor or change the colours of a terminal it is written to.
+[[nodiscard]] std::string shown_text(std::string_view text);
 
 }  // namespace railway::utf8

@@ -136,6 +136,27 @@ bool torn_line(std::string_view rest) {
     return numbers <= numbers_before_status;
 }
 
+namespace {
+
+// Characters of the number in decimal, its minus sign included.
+std::size_t decimal_size(long long n) {
+    std::size_t size = n < 0 ? 2 : 1;
+    for (; n <= -10 || n >= 10; n /= 10) ++size;
+    return size;
+}
+
+}  // namespace
+
+std::size_t largest_size(const account& a) {
+    std::size_t size = a.token.size() + (only_space(a.unreadable) ? 0 : a.unreadable.size());
+    // The line break, six numbers with a space after each, and the status.
+    for (const passenger& p : a.bookings)
+        size += 1 + decimal_size(p.PNR) + decimal_size(p.train_no) + decimal_size(p.frto[0]) +
+                decimal_size(p.frto[1]) + decimal_size(p.cmpt) + decimal_size(p.seatno) + 6 + 1 +
+                (p.status == status_waiting ? 1 : 0);
+    return size;
+}
+
 std::string format_account(const account& a) {
     std::string text = a.token;
     text.reserve(a.token.size() + a.bookings.size() * 32 + a.unreadable.size());

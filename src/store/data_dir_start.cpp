@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/dir_trust.hpp"
 #include "store/file_ops.hpp"
 
 namespace railway {
@@ -42,6 +43,10 @@ bool check_trains(file_system& fs, const std::string& trains_dir, data_dir_start
         start.refusal = cannot_use(trains_dir, info.failure().error);
         return false;
     }
+    if (!trusted_dir(*info)) {
+        start.refusal = untrusted_dir_line(trains_dir, *info);
+        return false;
+    }
     make_private(fs, dir.get(), *info, trains_dir, false, start.notes);
     return true;
 }
@@ -59,7 +64,11 @@ data_dir_start start_data_dir(file_system& fs, const std::string& root,
                               ? -made
                               : lock.failure().error;
         start.locked_by_other = error == EWOULDBLOCK;
-        if (!start.locked_by_other) start.refusal = cannot_use(root, error != 0 ? error : ENOENT);
+        if (start.locked_by_other) return start;
+        const auto found = fs.stat(root);
+        start.refusal = error == EPERM && found && !trusted_dir(*found)
+                            ? untrusted_dir_line(root, *found)
+                            : cannot_use(root, error != 0 ? error : ENOENT);
         return start;
     }
     make_private(fs, lock->descriptor(), lock->taken(), root, start.created, start.notes);

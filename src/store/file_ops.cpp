@@ -81,8 +81,7 @@ io_result<std::string_view> read_file_into(file_system& fs, const std::string& p
     return read_open_file(fs, f.get(), into);
 }
 
-io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer& into,
-                                           file_info* seen) {
+io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer& into) {
     constexpr std::size_t chunk = 16384;
     into.size_ = 0;
     // Checked before the first read: a FIFO would wait for a writer, a device could give
@@ -90,7 +89,7 @@ io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer&
     const auto info = fs.fstat(fd);
     if (!info) return info.failure();
     if (info->kind != file_kind::regular) return io_error(not_regular_error(info->kind));
-    if (seen) *seen = *info;
+    into.file_ = *info;
     // Room for the whole file and a byte more, so that one read can take it all.
     const std::size_t known = std::min<unsigned long long>(info->size, max_file_size);
     into.reserve_more(std::max(chunk, known + 1));
@@ -126,12 +125,11 @@ appendable_file::appendable_file(file_system& fs, const std::string& path)
 
 io_result<std::string_view> appendable_file::read(read_buffer& into) {
     if (!file_.valid()) return failure_of(file_.get());
-    file_info info;
-    auto text = read_open_file(fs_, file_.get(), into, &info);
+    auto text = read_open_file(fs_, file_.get(), into);
     read_ = text.ok();
     if (text) {
         size_ = text->size();
-        mode_ = info.mode;
+        mode_ = into.file().mode;
     }
     return text;
 }
@@ -159,6 +157,16 @@ io_result<std::string> read_file(file_system& fs, const std::string& path) {
     return std::string(*read);
 }
 
+bool has_one_name(file_system& fs, const std::string& dir, const file_info& file) {
+    if (file.links <= 1) return true;
+    unsigned long long names = file.links;
+    for (const std::string_view own : {temp_name, backup_name}) {
+        const auto other = fs.stat(join(dir, own));
+        if (other && other->device == file.device && other->inode == file.inode) --names;
+    }
+    return names <= 1;
+}
+
 namespace {
 
 // A second name for the old file, to put it back with one rename if the new one cannot be
@@ -177,36 +185,34 @@ namespace {
 
 }  // namespace
 
-bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
-                  std::string_view content) {
+write_outcome replace_file(file_system& fs, const std::string& dir, std::string_view name,
+                           std::string_view content) {
     const std::string temp = join(dir, temp_name);
     const std::string backup = join(dir, backup_name);
     const std::string target = join(dir, name);
     const int kept = keep_previous(fs, target, backup);
-    if (kept != 0 && kept != -ENOENT) return false;
+    if (kept != 0 && kept != -ENOENT) return write_outcome::unchanged;
     const bool had_previous = kept == 0;
     const auto drop_backup = [&] {
         if (had_previous) (void)remove_own(fs, backup);
     };
     if (!write_temp(fs, temp, content)) {
         drop_backup();
-        return false;
+        return write_outcome::unchanged;
     }
     if (fs.rename(temp, target) != 0) {
         (void)remove_own(fs, temp);
         drop_backup();
-        return false;
+        return write_outcome::unchanged;
     }
     if (sync_directory(fs, dir)) {
         drop_backup();
-        return true;
+        return write_outcome::written;
     }
-    // Whoever is told that the write failed must find the old content.
-    if (had_previous)
-        (void)fs.rename(backup, target);
-    else
-        (void)remove_own(fs, target);
-    return false;
+    // Whoever is told that the write failed must find the old content; when it cannot be put
+    // back, the name holds the new content now, and either after a power loss.
+    const int undone = had_previous ? fs.rename(backup, target) : remove_own(fs, target);
+    return undone == 0 ? write_outcome::unchanged : write_outcome::unsure;
 }
 
 create_result create_exclusive(file_system& fs, const std::string& dir, std::string_view name,

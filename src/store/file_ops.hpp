@@ -28,25 +28,27 @@ inline constexpr unsigned private_file_mode = 0600;
 class read_buffer {
   public:
     [[nodiscard]] std::string_view view() const { return {data_.get(), size_}; }
+    // The file last read into it, as it was opened.
+    [[nodiscard]] const file_info& file() const { return file_; }
 
   private:
-    friend io_result<std::string_view> read_open_file(file_system&, int, read_buffer&, file_info*);
+    friend io_result<std::string_view> read_open_file(file_system&, int, read_buffer&);
     // Room for at least n more bytes after the size.
     void reserve_more(std::size_t n);
 
     std::unique_ptr<char[]> data_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
+    file_info file_;
 };
 
 // The same into a buffer the caller keeps: the file's bytes, valid until the next read into
 // that buffer.
 [[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
                                                          read_buffer& into);
-// The same of a file the caller has opened, read from where it stands; what fstat said of it
-// in seen, when given.
-[[nodiscard]] io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer& into,
-                                                         file_info* seen = nullptr);
+// The same of a file the caller has opened, read from where it stands.
+[[nodiscard]] io_result<std::string_view> read_open_file(file_system& fs, int fd,
+                                                         read_buffer& into);
 
 enum class append_result {
     appended,
@@ -82,10 +84,25 @@ class appendable_file {
     bool read_ = false;
 };
 
+// What a replacement left under the name.
+enum class [[nodiscard]] write_outcome{
+    // The new content, durably.
+    written,
+    // The old content: the write failed and nothing changed.
+    unchanged,
+    // The write failed after the rename and so did its undo: the name may hold either.
+    unsure,
+};
+
+// Whether a file in dir has no other name than its own, leaving aside the desk's temporary
+// names in dir that a stop in the middle of a write leaves behind. A second name for an
+// account file would give its bookings twice.
+[[nodiscard]] bool has_one_name(file_system& fs, const std::string& dir, const file_info& file);
+
 // Writes dir/temp.txt (0600), makes it durable, renames it over dir/name in one step and makes
-// the rename durable. False when any step failed; the old content is then what dir/name holds.
-[[nodiscard]] bool replace_file(file_system& fs, const std::string& dir, std::string_view name,
-                                std::string_view content);
+// the rename durable. When a step fails the old content is put back under the name.
+[[nodiscard]] write_outcome replace_file(file_system& fs, const std::string& dir,
+                                         std::string_view name, std::string_view content);
 
 // Creates dir/name with the content only if no such file exists; never empties one that does.
 [[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,

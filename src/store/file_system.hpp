@@ -15,6 +15,9 @@ namespace railway {
 
 enum class file_kind { regular, directory, symlink, other };
 
+// An advisory lock on an open file: one exclusive holder or any number of shared ones.
+enum class lock_kind { exclusive, shared, released };
+
 struct file_info {
     file_kind kind = file_kind::other;
     unsigned long long device = 0;
@@ -23,6 +26,9 @@ struct file_info {
     unsigned mode = 0;
     // Bytes in a regular file; 0 when not known.
     unsigned long long size = 0;
+    // The user that owns it, and how many names it has.
+    unsigned owner = 0;
+    unsigned long long links = 1;
 };
 
 class file_system {
@@ -41,8 +47,9 @@ class file_system {
     [[nodiscard]] virtual int mkdir(const std::string& path) = 0;
     // The names in a directory, without "." and "..".
     [[nodiscard]] virtual io_result<std::vector<std::string>> list(const std::string& dir) = 0;
-    // An exclusive advisory lock on an open file, not waiting; released when the file closes.
-    [[nodiscard]] virtual int lock(int fd) = 0;
+    // Takes, changes or gives back the advisory lock of an open file, not waiting (-EWOULDBLOCK
+    // while another holds it so that it cannot be had); released when the file closes.
+    [[nodiscard]] virtual int lock(int fd, lock_kind kind) = 0;
 
     // Opens the directory that root names (a link there is followed: where the data lives is
     // the operator's choice). Until the descriptor is closed, every path below root is
@@ -76,7 +83,7 @@ class posix_file_system : public file_system {
     int remove(const std::string& path) override;
     int mkdir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
-    int lock(int fd) override;
+    int lock(int fd, lock_kind kind) override;
     int open_root(const std::string& root) override;
     io_result<file_info> stat(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;

@@ -23,7 +23,6 @@ class checking_visitor : public record_visitor {
             odd_.push_back("PNR " + std::to_string(p.PNR) + " of " + std::string(user) +
                            " is confirmed on seat " + std::to_string(p.seatno) + ".");
     }
-
     void torn(std::string_view user, std::string_view /*whole*/) override {
         odd_.push_back(std::string(user) + ".txt ends in an unfinished booking line.");
     }
@@ -53,15 +52,13 @@ std::string train_name(int i) {
     return "Train " + std::to_string(trains[i].train_no) + " (" + train_file_name(i) + ")";
 }
 
-// The record alone: nobody waits for a compartment with a free seat.
-void check_waiting_fair(const ledger& l, int i, std::vector<std::string>& out) {
-    for (const compartment c : all_compartments)
-        if (waits_for(l.waiting[i], c) && l.confirmed[i][slot_of(c)] < compartment_seats)
-            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
-                          " has a free seat while someone waits for it.");
+// From the record alone: it holds between a desk's operations too.
+void check_free_seat(const ledger& l, int i, compartment c, std::vector<std::string>& out) {
+    if (waits_for(l.waiting[i], c) && l.confirmed[i][slot_of(c)] < compartment_seats)
+        out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
+                      " has a free seat while someone waits for it.");
 }
 
-// The train's state, as its file or a running desk holds it, against the record.
 void check_train(const ledger& l, int i, const std::optional<train_state>& stored,
                  std::vector<std::string>& out) {
     if (!stored) {
@@ -74,6 +71,7 @@ void check_train(const ledger& l, int i, const std::optional<train_state>& store
             out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
                           " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
                           std::to_string(confirmed) + ".");
+        check_free_seat(l, i, c, out);
     }
     // The compartments of the record are not in the file and not compared.
     if (stored->wt != l.waiting[i])
@@ -91,8 +89,8 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-checked_record check_record(file_system& fs, const std::string& root,
-                            const running_state* running) {
+checked_record check_record(file_system& fs, const std::string& root, check_scope scope,
+                            const desk_state* own) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
     checking_visitor v;
@@ -106,21 +104,17 @@ checked_record check_record(file_system& fs, const std::string& root,
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
-    // A running desk's counter file holds a block past its next PNR: both must pass every PNR
-    // in use.
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
     const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
-    check_pnrs(v.pnrs_,
-               running && running->next_pnr && stored
-                   ? std::optional(std::min(*stored, *running->next_pnr))
-                   : stored,
+    check_pnrs(v.pnrs_, own && stored ? std::optional(std::min(*stored, own->next_pnr)) : stored,
                out);
     for (int i = 0; i < train_count; ++i) {
-        check_waiting_fair(l, i, out);
-        if (!running)
+        if (scope == check_scope::everything && own)
+            check_train(l, i, own->trains[i], out);
+        else if (scope == check_scope::everything)
             check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
-        else if (running->trains)
-            check_train(l, i, (*running->trains)[i], out);
+        else
+            for (const compartment c : all_compartments) check_free_seat(l, i, c, out);
     }
     return checked;
 }

@@ -6,7 +6,6 @@
 //   each train's counters are its confirmed bookings, its waiting list its waiting bookings
 //   in PNR order;
 //   no compartment has a free seat while someone waits for it.
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,24 +17,38 @@
 
 namespace railway {
 
+// What the files are held to.
+enum class check_scope {
+    // No desk runs on the directory: every rule above.
+    everything,
+    // A desk runs, and the files are read between two of its operations. What holds then is
+    // what the record itself keeps: each PNR held once and below the counter (the counter is
+    // written before a PNR past it is given out), no seat held twice, every seat one of 1..60,
+    // no free seat while someone waits for it (but for a promotion the desk could not write,
+    // which it has said and which the next start makes). The train files are derived and may
+    // lag the record until the desk's Exit (a train file whose write failed waits for it):
+    // they are not compared.
+    between_operations,
+};
+
 struct checked_record {
-    // One line per problem; empty when every rule holds.
+    // One line per problem; empty when every rule in the scope holds.
     std::vector<std::string> problems;
     // What the account files say, as far as they could be read.
     ledger record;
 };
 
-// A desk runs on the directory, whose train files and counter file lag behind the record until
-// its Exit. Checked inside that desk, its own state is there to be checked instead; checked
-// beside it, the train files are not compared.
-struct running_state {
-    std::optional<std::span<const train_state, train_count>> trains;
-    std::optional<long long> next_pnr;
+// A running desk's own train states and next PNR, which it checks in place of its train files:
+// those lag behind the record until its Exit.
+struct desk_state {
+    std::span<const train_state, train_count> trains;
+    long long next_pnr;
 };
 
-// The account files read once and the train files and the counter checked against them; with a
-// running desk, as running_state says.
+// The account files read once and, as far as the scope holds them, the train files and the
+// counter checked against them; with a desk's own state, that state in place of its files
+// (and its next PNR beside the counter file, which holds a block past it).
 [[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
-                                          const running_state* running = nullptr);
+                                          check_scope scope, const desk_state* own = nullptr);
 
 }  // namespace railway

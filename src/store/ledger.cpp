@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <utility>
 
 #include "store/file_ops.hpp"
@@ -31,6 +32,7 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         // Gone since the listing: no account, nothing held.
         if (!read && read.failure().kind == io_error_kind::not_found) continue;
         if (!read) return {false, path, read.failure()};
+        if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
         account_reader in(*read);
         while (const auto p = in.next()) visit.booking(user, *p);
         if (torn_line(in.rest())) visit.torn(user, in.read_part());

@@ -63,6 +63,9 @@ class account_reader {
 };
 // The token, one line per booking, then any unreadable rest that is more than white space.
 [[nodiscard]] std::string format_account(const account& a);
+// The most bytes the account's file can come to: format_account's, and one more for each
+// waiting booking, whose seat 0 becomes a seat of up to two digits when it is promoted.
+[[nodiscard]] std::size_t largest_size(const account& a);
 
 // Whether the rest of an account file is what a stop while a booking's line was being
 // appended leaves: its line break and the start of the line as the desk writes it (numbers

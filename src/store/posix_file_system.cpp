@@ -51,6 +51,8 @@ file_info info_of(const struct stat& st) {
     info.inode = st.st_ino;
     info.mode = st.st_mode & 07777;
     info.size = static_cast<unsigned long long>(st.st_size);
+    info.owner = st.st_uid;
+    info.links = st.st_nlink;
     return info;
 }
 
@@ -146,8 +148,11 @@ io_result<std::vector<std::string>> posix_file_system::list(const std::string& d
     return names;
 }
 
-int posix_file_system::lock(int fd) {
-    return result(::flock(fd, LOCK_EX | LOCK_NB));
+int posix_file_system::lock(int fd, lock_kind kind) {
+    const int operation = kind == lock_kind::exclusive ? LOCK_EX
+                          : kind == lock_kind::shared  ? LOCK_SH
+                                                       : LOCK_UN;
+    return retried([&] { return ::flock(fd, operation | LOCK_NB); });
 }
 
 int posix_file_system::open_root(const std::string& root) {

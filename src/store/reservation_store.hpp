@@ -44,6 +44,10 @@ enum class op_status {
     failed,
     // Every PNR has been issued; nothing was booked.
     no_pnr_left,
+    // The account's file would grow past what a start reads; nothing was booked.
+    account_full,
+    // A write failed and so did its undo: the change may or may not be in the record.
+    unsure,
     // The store could not be reached; nothing changed.
     unreachable,
     // The store was lost after the change was sent: it may or may not have been made.

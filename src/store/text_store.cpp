@@ -1,8 +1,11 @@
 #include "store/text_store.hpp"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "store/data_dir_start.hpp"
+#include "store/dir_trust.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
 #include "store/invariants.hpp"
@@ -32,15 +35,28 @@ std::string text_store::account_path(std::string_view user) const {
     return root_ + '/' + account_file(user);
 }
 
-io_result<account> text_store::read_account(std::string_view user) {
-    const auto text = read_file(fs_, account_path(user));
+io_result<std::string_view> text_store::read_account_text(std::string_view user,
+                                                          read_buffer& into) {
+    const auto text = read_file_into(fs_, account_path(user), into);
     if (!text) return text.failure();
-    return parse_account(*text);
+    if (!has_one_name(fs_, root_, into.file())) return io_error(EMLINK);
+    return text;
+}
+
+io_result<account> text_store::read_account(std::string_view user) {
+    read_buffer text;
+    const auto read = read_account_text(user, text);
+    if (!read) return read.failure();
+    return parse_account(*read);
 }
 
 bool text_store::may_write() {
     if (!lost_ && !(lock_ && lock_->still_names_locked_dir())) lost_ = true;
-    return !lost_;
+    return !lost_ && !unsure_;
+}
+
+bool text_store::settled() {
+    return !unsure_ || reread_record();
 }
 
 std::optional<std::string> text_store::ended_by() const {
@@ -48,17 +64,24 @@ std::optional<std::string> text_store::ended_by() const {
     return lost_directory_line(root_);
 }
 
+bool text_store::replace(const std::string& dir, std::string_view name, std::string_view content) {
+    if (!may_write()) return false;
+    const write_outcome w = replace_file(fs_, dir, name, content);
+    if (w == write_outcome::unsure) unsure_ = true;
+    return w == write_outcome::written;
+}
+
 bool text_store::write_account(std::string_view user, const account& a) {
     return write_account_text(user, format_account(a));
 }
 
 bool text_store::write_account_text(std::string_view user, std::string_view text) {
-    if (!may_write()) return false;
-    return replace_file(fs_, root_, account_file(user), text);
+    // No write makes a file that the next start would refuse to read.
+    return text.size() <= max_file_size && replace(root_, account_file(user), text);
 }
 
 bool text_store::save_pnr() {
-    const bool ok = may_write() && replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(cPNR_));
+    const bool ok = replace(trains_dir_, pnr_file_name, format_pnr(cPNR_));
     pnr_dirty_ = !ok;
     if (ok) reserved_ = cPNR_;
     return ok;
@@ -71,8 +94,7 @@ std::optional<long long> text_store::issue_pnr() {
     constexpr long long block = 1000;
     if (cPNR_ >= reserved_) {
         const long long until = pnr_exhausted - cPNR_ > block ? cPNR_ + block : pnr_exhausted;
-        if (!may_write() || !replace_file(fs_, trains_dir_, pnr_file_name, format_pnr(until)))
-            return std::nullopt;
+        if (!replace(trains_dir_, pnr_file_name, format_pnr(until))) return std::nullopt;
         reserved_ = until;
     }
     pnr_dirty_ = true;
@@ -80,8 +102,8 @@ std::optional<long long> text_store::issue_pnr() {
 }
 
 bool text_store::save_train(train_id t) {
-    const bool ok = may_write() && replace_file(fs_, trains_dir_, train_file_name(index_of(t)),
-                                                format_train_state(state_of(t)));
+    const bool ok =
+        replace(trains_dir_, train_file_name(index_of(t)), format_train_state(state_of(t)));
     train_dirty_[index_of(t)] = !ok;
     return ok;
 }
@@ -89,7 +111,8 @@ bool text_store::save_train(train_id t) {
 // What is clean holds the bytes a write would give it, so only the rest is written. A store
 // that may not write (refused, or its directory gone) says so even with nothing to write.
 bool text_store::save_at_exit() {
-    if (!may_write()) return false;
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return false;
     bool ok = !pnr_dirty_ || save_pnr();
     for (int i = 0; i < train_count; ++i)
         if (train_dirty_[i]) ok = save_train(train_id{i}) && ok;
@@ -101,14 +124,16 @@ io_result<bool> text_store::account_exists(std::string_view user) {
 }
 
 create_result text_store::create_account(std::string_view user, std::string_view verifier) {
-    if (!may_write()) return create_result::failed;
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return create_result::failed;
     return create_exclusive(fs_, root_, account_file(user), verifier);
 }
 
 io_result<std::string> text_store::verifier_of(std::string_view user) {
-    const auto text = read_file(fs_, account_path(user));
-    if (!text) return text.failure();
-    return std::string(field_reader(*text).read_token().value_or(""));
+    read_buffer text;
+    const auto read = read_account_text(user, text);
+    if (!read) return read.failure();
+    return std::string(field_reader(*read).read_token().value_or(""));
 }
 
 io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user) {
@@ -117,24 +142,48 @@ io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user)
     return std::move(a->bookings);
 }
 
+// Opened at the first operation, once the trains directory is there.
+operation_lock::held text_store::hold_operation() {
+    if (!lock_) return operation_lock::held(nullptr);
+    if (!operations_)
+        if (auto opened = operation_lock::open(fs_, trains_dir_))
+            operations_.emplace(std::move(*opened));
+    return operations_ ? operations_->hold() : operation_lock::held(nullptr);
+}
+
 checked_record text_store::read_checked() {
-    // While this desk runs, its train state and counter are in memory and their files lag
-    // behind the record until Exit: the record is held to what the desk holds.
+    // The desk itself checks between its own operations, and writes nothing while it does;
+    // its train files and counter lag behind the record until its Exit, so what it holds is
+    // checked in their place.
     if (lock_) {
-        const running_state running{trains_, cPNR_};
-        return check_record(fs_, root_, &running);
+        const desk_state own{trains_, cPNR_};
+        return check_record(fs_, root_, check_scope::everything, &own);
     }
-    // Held while reading, so that no link below the directory is followed; no lock is kept.
+    const auto cannot = [](std::string_view what, const std::string& path, const io_failure& f) {
+        return checked_record{{std::string(what) + " \"" + path + "\": " + describe(f) + "."}, {}};
+    };
+    // Held while reading, so that no link below the directory is followed.
     const unique_file held(fs_, fs_.open_root(root_));
-    if (!held.valid())
-        return {{"Cannot read \"" + root_ + "\": " + describe(failure_of(held.get())) + "."}, {}};
-    // Held for the check when no desk holds it, so that none starts in the middle.
-    const auto lock = data_dir_lock::take(fs_, root_);
-    if (!lock && lock.failure().error == EWOULDBLOCK) {
-        const running_state beside_a_desk{};
-        return check_record(fs_, root_, &beside_a_desk);
+    if (!held.valid()) return cannot("Cannot read", root_, failure_of(held.get()));
+    const unique_file trains(fs_, fs_.open(trains_dir_, O_RDONLY | O_DIRECTORY, 0));
+    for (const auto& [dir, path] : {std::pair{&held, &root_}, std::pair{&trains, &trains_dir_}}) {
+        if (!dir->valid()) continue;
+        const auto info = fs_.fstat(dir->get());
+        if (!info) return cannot("Cannot read", *path, info.failure());
+        if (!trusted_dir(*info)) return {{untrusted_dir_line(*path, *info)}, {}};
     }
-    return check_record(fs_, root_);
+    // Shared, so that no desk starts while the files are read; a desk that runs holds it.
+    const int idle = fs_.lock(held.get(), lock_kind::shared);
+    if (idle == 0) return check_record(fs_, root_, check_scope::everything);
+    if (idle != -EWOULDBLOCK) return cannot("Cannot lock", root_, failure_of(idle));
+    // A desk runs: the files are read between two of its operations.
+    if (!trains.valid()) return cannot("Cannot read", trains_dir_, failure_of(trains.get()));
+    if (lock_within(fs_, trains.get(), lock_kind::shared, wait_for_operation) != 0)
+        return {{"The desk on \"" + root_ + "\" was in the middle of an operation for " +
+                 std::to_string(wait_for_operation.count() / 1000) +
+                 " seconds; nothing was checked. Try again."},
+                {}};
+    return check_record(fs_, root_, check_scope::between_operations);
 }
 
 std::vector<std::string> text_store::check_invariants() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/data_dir_lock.hpp"
+#include "store/file_ops.hpp"
 #include "store/file_system.hpp"
 #include "store/invariants.hpp"
 #include "store/ledger.hpp"
@@ -44,14 +45,24 @@ class text_store final : public reservation_store {
 
   private:
     enum class promotion { promoted, nobody_waiting, failed };
-    enum class record_write { written, failed, unsure };
 
     [[nodiscard]] std::string account_path(std::string_view user) const;
+    // An account file with a second name is not read: its bookings would count twice.
+    [[nodiscard]] io_result<std::string_view> read_account_text(std::string_view user,
+                                                                read_buffer& into);
     [[nodiscard]] io_result<account> read_account(std::string_view user);
+    // The operation lock for the operation in hand; false without it.
+    [[nodiscard]] operation_lock::held hold_operation();
     [[nodiscard]] bool write_account(std::string_view user, const account& a);
     [[nodiscard]] bool write_account_text(std::string_view user, std::string_view text);
-    // The booking's line at the end of the user's account file.
-    [[nodiscard]] record_write record_booking(std::string_view user, const passenger& p);
+    // Nothing when the booking's line can be appended to the account file as read; otherwise
+    // the account with the booking, to be rewritten.
+    [[nodiscard]] static std::optional<account> whole_unless_appendable(const appendable_file& file,
+                                                                        std::string_view text,
+                                                                        const passenger& p);
+    // Every write of a file; one whose undo failed leaves the store unsure.
+    [[nodiscard]] bool replace(const std::string& dir, std::string_view name,
+                               std::string_view content);
     // Each write leaves its file clean when it succeeds and dirty when not.
     [[nodiscard]] bool save_pnr();
     [[nodiscard]] bool save_train(train_id t);
@@ -60,9 +71,17 @@ class text_store final : public reservation_store {
     [[nodiscard]] std::optional<long long> issue_pnr();
 
     // Once the path names another directory than the locked one, another desk may be using
-    // it: nothing more is written, even if the path comes back.
+    // it: nothing more is written, even if the path comes back. Nothing is written either
+    // while the store is unsure of what the record holds.
     [[nodiscard]] bool may_write();
-    // The record and what the check finds in it, read as the check reads, without the lock.
+    // Before an operation that may write: the store is sure of the record again, having read
+    // it anew when a write could not be undone. False when it could not be read.
+    [[nodiscard]] bool settled();
+    [[nodiscard]] bool reread_record();
+    // The state that follows from the record, in place of what the store held.
+    void adopt(ledger& l);
+    // The record and what the check finds in it: without a desk, under the directory's lock
+    // shared; beside a running desk, between two of its operations.
     [[nodiscard]] checked_record read_checked();
     [[nodiscard]] bool write_fresh();
     // The PNR counter as its file holds it; false when the file could not be taken as it
@@ -89,7 +108,11 @@ class text_store final : public reservation_store {
     std::string root_;
     std::string trains_dir_;
     std::optional<data_dir_lock> lock_;
+    std::optional<operation_lock> operations_;
     bool lost_ = false;
+    // A write and its undo both failed: the record may hold the change or not. Until it has
+    // been read again the desk writes nothing, so that no seat it may hold is given out.
+    bool unsure_ = false;
 
     std::array<train_state, train_count> trains_{};
     std::array<std::array<int, compartment_count>, train_count> waiting_for_{};

@@ -40,6 +40,8 @@ booking_result text_store::book(const booking_request& r) {
     p.frto = {index_of(r.origin), index_of(r.dest)};
     p.train_no = train_of(r.train).train_no;
     p.cmpt = code_of(r.cmpt);
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return out;
     if (cPNR_ == pnr_exhausted) {
         out.status = op_status::no_pnr_left;
         return out;
@@ -54,14 +56,33 @@ booking_result text_store::book(const booking_request& r) {
     p.status = seat != 0 ? status_confirmed : status_waiting;
     p.seatno = seat;
 
+    // The passenger's file is read first, to refuse a booking that would take it past what a
+    // start reads before a PNR is spent: a file the start cannot read stops every desk. The PNR
+    // is the one issue_pnr gives next.
+    p.PNR = cPNR_;
+    appendable_file file(fs_, account_path(r.user));
+    read_buffer buffer;
+    const auto text = file.read(buffer);
+    // An account file with a second name is not written: its bookings would count twice.
+    if (!text || !has_one_name(fs_, root_, buffer.file())) return out;
+    const std::optional<account> rewritten = whole_unless_appendable(file, *text, p);
+    const std::size_t size =
+        rewritten ? largest_size(*rewritten) : text->size() + booking_line(p).size();
+    if (size > max_file_size) {
+        out.status = op_status::account_full;
+        return out;
+    }
     // The PNR is spent once issued, whatever becomes of the booking.
-    const auto pnr = issue_pnr();
-    if (!pnr) return out;
-    p.PNR = *pnr;
-    const record_write written = record_booking(r.user, p);
-    if (written == record_write::failed) return out;
-    // A line that may be in the record holds its seat or its place, so that nobody else is
-    // given them; the next start finds out which.
+    if (!issue_pnr()) return out;
+    const append_result written =
+        rewritten ? (write_account(r.user, *rewritten) ? append_result::appended
+                                                       : append_result::unchanged)
+                  : file.append(booking_line(p));
+    if (written == append_result::unsure) unsure_ = true;
+    if (written != append_result::appended) {
+        if (unsure_) out.status = op_status::unsure;
+        return out;
+    }
     if (p.status == status_confirmed) {
         ++t.seats(r.cmpt);
         held_.hold(r.train, r.cmpt, p.seatno);
@@ -69,39 +90,30 @@ booking_result text_store::book(const booking_request& r) {
         add_waiting(r.train, {std::string(r.user), p.PNR, p.cmpt});
     }
     train_dirty_[index_of(r.train)] = true;
-    out.status = written == record_write::written ? op_status::done : op_status::failed;
+    out.status = op_status::done;
     return out;
 }
 
-// One write and one flush when the file ends in a whole record (or in the verifier alone), as
-// the desk leaves every file it writes; any other file (one with an unreadable rest, say) is
-// rewritten whole, the booking before whatever could not be read.
-text_store::record_write text_store::record_booking(std::string_view user, const passenger& p) {
-    if (!may_write()) return record_write::failed;
-    appendable_file file(fs_, account_path(user));
-    read_buffer buffer;
-    const auto text = file.read(buffer);
-    if (!text) return record_write::failed;
-    account_reader in(*text);
+// A file that ends in a whole record (or in the verifier alone), as the desk leaves every file
+// it writes, takes the booking's line at its end: one write and one flush. Any other (one with
+// an unreadable rest, say) is rewritten whole, the booking before whatever could not be read:
+// that account is given, with the booking in it.
+std::optional<account> text_store::whole_unless_appendable(const appendable_file& file,
+                                                           std::string_view text,
+                                                           const passenger& p) {
+    account_reader in(text);
     while (in.next()) {
     }
-    if (file.writable() && !in.token().empty() && in.rest().empty()) {
-        switch (file.append(booking_line(p))) {
-            case append_result::appended:
-                return record_write::written;
-            case append_result::unchanged:
-                return record_write::failed;
-            case append_result::unsure:
-                return record_write::unsure;
-        }
-    }
-    account a = parse_account(*text);
+    if (file.writable() && !in.token().empty() && in.rest().empty()) return std::nullopt;
+    account a = parse_account(text);
     a.bookings.push_back(p);
-    return write_account(user, a) ? record_write::written : record_write::failed;
+    return a;
 }
 
 cancel_result text_store::cancel(std::string_view user, long long pnr) {
     cancel_result out;
+    const auto operation = hold_operation();
+    if (!operation || !settled() || !may_write()) return out;
     auto a = read_account(user);
     if (!a) return out;
     const auto it = std::find_if(a->bookings.begin(), a->bookings.end(),
@@ -115,7 +127,10 @@ cancel_result text_store::cancel(std::string_view user, long long pnr) {
     // Stopped after the first, the seat is free and the waiting passenger still waits, which
     // the next start puts right; after the second, the seat has passed over. Neither leaves a
     // seat held twice or a booking in two states.
-    if (!write_account(user, *a)) return out;
+    if (!write_account(user, *a)) {
+        if (unsure_) out.status = op_status::unsure;
+        return out;
+    }
     out.status = op_status::done;
     const auto train = train_index(p.train_no);
     const auto cmpt = compartment_from_code(p.cmpt);

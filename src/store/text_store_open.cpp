@@ -59,10 +59,40 @@ open_report text_store::open() {
     }
     const bool counter_read = load_counter(report.notes);
     ledger l = record.finish();
+    // The repairs are an operation too: a check beside the desk waits for them.
+    const auto repairs = hold_operation();
+    if (!repairs) {
+        adopt(l);
+        report.notes.push_back("Could not lock " + trains_dir_ +
+                               "; nothing was repaired and nothing can be booked.");
+        return report;
+    }
     mend_torn_lines(l, report.notes);
     reconcile(l, counter_read, report.notes);
     give_owed_seats(report.notes);
     return report;
+}
+
+void text_store::adopt(ledger& l) {
+    held_ = l.held;
+    for (int i = 0; i < train_count; ++i) {
+        trains_[i] = derived_state(l, i);
+        count_waiting(i);
+    }
+    cPNR_ = std::max(cPNR_, needed_counter(l));
+}
+
+// What the record holds after a write that could not be undone, read as a start reads it: the
+// seats it holds are held again and the files that follow from it are written at Exit.
+bool text_store::reread_record() {
+    ledger_builder record;
+    if (!scan_accounts(fs_, root_, record).ok) return false;
+    ledger l = record.finish();
+    adopt(l);
+    pnr_dirty_ = true;
+    train_dirty_.fill(true);
+    unsure_ = false;
+    return true;
 }
 
 // Nothing older is in the new directory, so no file needs a temporary name: a stop at any
@@ -120,11 +150,10 @@ bool text_store::load_counter(std::vector<std::string>& notes) {
 // Each train file is compared with what the record gives; whatever cannot be taken as it
 // stands, unreadable included, is rebuilt from the record.
 void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes) {
-    held_ = l.held;
+    const long long counter = cPNR_;
+    adopt(l);
     read_buffer text;
     for (int i = 0; i < train_count; ++i) {
-        trains_[i] = derived_state(l, i);
-        count_waiting(i);
         const auto read = read_file_into(fs_, trains_dir_ + '/' + train_file_name(i), text);
         // The file as Exit would write it: the usual case, and the cheap one.
         train_dirty_[i] = false;
@@ -137,9 +166,7 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
                             ? "Repaired " + train_label(i) + " from the account files."
                             : "Could not write the repaired " + train_label(i) + ".");
     }
-    const long long needed = needed_counter(l);
-    if (!counter_read || cPNR_ < needed) {
-        cPNR_ = std::max(cPNR_, needed);
+    if (!counter_read || counter < cPNR_) {
         notes.push_back(save_pnr() ? "Repaired the PNR counter from the account files."
                                    : "Could not write the repaired PNR counter.");
     }

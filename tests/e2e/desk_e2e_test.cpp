@@ -84,7 +84,8 @@ TEST_P(first_start, sign_up_log_out_log_in_and_exit) {
     const auto after = s.slave_mode();
     ASSERT_TRUE(after);
     EXPECT_EQ(describe_mode(*after), describe_mode(*s.initial_mode()));
-    EXPECT_TRUE(s.transcript().ends_with("\x1b[0m")) << "colours reset at the end";
+    EXPECT_TRUE(s.transcript().ends_with("THANK YOU FOR\t\x1b[0m\r\n"))
+        << "the farewell as it is, the colours reset, then one line end";
 
     const fs::path data = dir.path() / "railway dbs";
     EXPECT_EQ(read_text(data / "trains/PNRdata.txt"), "1000000000");

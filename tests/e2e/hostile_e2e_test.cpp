@@ -1,11 +1,15 @@
 // The desk on a real pseudo-terminal against a careless operator: the data directory moved,
-// copied back or removed while a desk runs, and a desk started with its output closed.
+// copied back or removed while a desk runs, a desk started with its output closed, and one
+// started with core dumps allowed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "support/pty_session.hpp"
@@ -184,10 +188,14 @@ TEST(closed_output, no_file_of_the_desk_receives_screen_text) {
         ASSERT_TRUE(wait_for(data / "trains/t11.txt")) << closing;
         s.send(" 2alice12\rpassword1\ry");
         ASSERT_TRUE(wait_for(data / "alice12.txt")) << closing;
-        const std::string fd_dir = "/proc/" + std::to_string(s.pid()) + "/fd/";
-        EXPECT_EQ(fs::read_symlink(fd_dir + "1"), "/dev/null") << closing;
-        if (std::string_view(closing).find("2>&-") != std::string_view::npos) {
-            EXPECT_EQ(fs::read_symlink(fd_dir + "2"), "/dev/null") << closing;
+        // A desk is not dumpable: only root may look at its descriptors. Without root, what
+        // the files hold below is the whole check.
+        if (::geteuid() == 0) {
+            const std::string fd_dir = "/proc/" + std::to_string(s.pid()) + "/fd/";
+            EXPECT_EQ(fs::read_symlink(fd_dir + "1"), "/dev/null") << closing;
+            if (std::string_view(closing).find("2>&-") != std::string_view::npos) {
+                EXPECT_EQ(fs::read_symlink(fd_dir + "2"), "/dev/null") << closing;
+            }
         }
         s.send("5 3");
         EXPECT_EQ(s.wait_exit(20s), 0) << closing;
@@ -199,6 +207,43 @@ TEST(closed_output, no_file_of_the_desk_receives_screen_text) {
         EXPECT_EQ(read_text(data / "trains/PNRdata.txt"), "1000000000") << closing;
         EXPECT_TRUE(read_text(data / "alice12.txt").starts_with("$argon2id$")) << closing;
     }
+}
+
+// The soft and hard core limits of a running process, as /proc shows them.
+std::string core_limits_of(pid_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        if (!line.starts_with("Max core file size")) continue;
+        std::istringstream fields(line.substr(std::string_view("Max core file size").size()));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        return soft + " " + hard;
+    }
+    return "not shown";
+}
+
+// Started with core dumps allowed (ASan told to leave the limit as it finds it), the desk
+// allows none: Ctrl-\ while a password is typed ends it with no core holding the password.
+TEST(core_dumps, a_desk_started_with_no_core_limit_sets_one_of_zero_and_leaves_no_core) {
+    temp_dir dir;
+    pty_session s({"/bin/sh", "-c",
+                   "ulimit -H -c unlimited 2>/dev/null; ulimit -S -c unlimited || exit 77; "
+                   "ASAN_OPTIONS=disable_coredump=0 exec \"$1\"",
+                   "sh", RAILWAY_DESK},
+                  dir.str());
+    if (!s.expect(banner)) {
+        if (s.wait_exit(5s) == 77) GTEST_SKIP() << "core dumps cannot be allowed here";
+        FAIL() << s.transcript();
+    }
+    s.send(" ");
+    step(s, "\r\n\t\t\t3. Exit", "2");
+    step(s, "USERNAME : ", "alice12\r");
+    step(s, "PASSWORD : ", "secret9");
+    EXPECT_EQ(core_limits_of(s.pid()), "0 0");
+    s.send("\x1c");  // Ctrl-\ (SIGQUIT)
+    EXPECT_EQ(s.wait_exit(60s), 128 + SIGQUIT);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("core")) << e.path();
 }
 
 }  // namespace

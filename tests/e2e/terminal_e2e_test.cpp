@@ -56,8 +56,8 @@ TEST(stop_and_continue, the_desk_gives_the_terminal_back_and_takes_it_again) {
     ASSERT_TRUE(raw_without_echo(*s.slave_mode()));
 
     s.send("\x1a");  // Ctrl-Z
-    ASSERT_TRUE(s.expect("\x1b[0mjob stopped: " + std::to_string(128 + SIGTSTP)))
-        << "the colours are reset before the shell takes over\n"
+    ASSERT_TRUE(s.expect("\x1b[0m\r\njob stopped: " + std::to_string(128 + SIGTSTP)))
+        << "the colours are reset and the line ended before the shell takes over\n"
         << s.transcript();
     EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()))
         << "the terminal is back in the mode the desk found";
@@ -96,7 +96,7 @@ TEST(keyboard_quit, restores_the_terminal_and_ends_with_the_signal) {
     s.send("\x1c");  // Ctrl-\ .
     EXPECT_EQ(s.wait_exit(10s), 128 + SIGQUIT);
     EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
-    EXPECT_TRUE(s.transcript().ends_with("\x1b[0m")) << s.transcript();
+    EXPECT_TRUE(s.transcript().ends_with("\x1b[0m\r\n")) << s.transcript();
 }
 
 struct signal_case {
@@ -150,6 +150,71 @@ TEST(window_size, a_resize_changes_the_listing_pages_and_nothing_else) {
     EXPECT_EQ(s.wait_exit(10s), 0);
 }
 
+struct ending {
+    const char* how;
+    std::string_view keys;  // typed at the options
+    int sig;                // sent after them, or 0
+    std::string_view last_text;
+    int status;
+};
+
+TEST(colours, are_set_before_the_first_clear_and_every_end_resets_them_on_a_new_line) {
+    const ending endings[] = {
+        {"Exit", "3", 0, "\r\n\t\t\t THANK YOU FOR\t", 0},
+        {"Ctrl-C at the options", "\x03", 0, "3. Exit\t\t ", 128 + SIGINT},
+        {"SIGTERM in a typed line", "2", SIGTERM, "USERNAME : ab", 128 + SIGTERM},
+        {"SIGHUP at the options", "", SIGHUP, "3. Exit\t\t ", 128 + SIGHUP},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.how);
+        temp_dir dir;
+        pty_session s(RAILWAY_DESK, dir.str());
+        step(s, banner, " ");
+        ASSERT_TRUE(s.expect(exit_line));
+        s.send(e.keys);
+        if (e.sig == SIGTERM) {
+            step(s, "USERNAME : ", "ab");
+            ASSERT_TRUE(s.expect("ab"));
+        }
+        if (e.sig != 0) s.kill(e.sig);
+        EXPECT_EQ(s.wait_exit(10s), e.status);
+        EXPECT_NE(s.transcript().find(std::string("\x1b[44;97m\x1b[H\x1b[2J\r\n\t\t\t   ") +
+                                      std::string(banner)),
+                  std::string::npos)
+            << "blue from the welcome's first byte\n"
+            << s.transcript();
+        EXPECT_TRUE(s.transcript().ends_with(std::string(e.last_text) + "\x1b[0m\r\n"))
+            << s.transcript();
+        EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
+    }
+}
+
+struct broken_output {
+    const char* how;
+    const char* script;  // runs the desk, $1
+    int status;
+};
+
+TEST(broken_output, a_closed_pipe_or_a_full_file_limit_restores_the_terminal) {
+    const broken_output cases[] = {
+        {"a pipe whose reader has gone",
+         "{ \"$1\"; echo \"desk ended: $?\" > /dev/tty; } | head -c 100 > /dev/null",
+         128 + SIGPIPE},
+        {"a file size limit of 0", "ulimit -f 0; \"$1\"; echo \"desk ended: $?\"", 128 + SIGXFSZ},
+    };
+    for (const broken_output& c : cases) {
+        SCOPED_TRACE(c.how);
+        temp_dir dir;
+        pty_session s({"/bin/sh", "-c", c.script, "sh", RAILWAY_DESK}, dir.str());
+        const std::string ended = "desk ended: " + std::to_string(c.status);
+        // The keys a user presses at a screen that does not come: each makes the desk write.
+        for (int i = 0; i < 20 && !s.expect(ended, 300ms); ++i) s.send(" x");
+        EXPECT_NE(s.transcript().find(ended), std::string::npos) << s.transcript();
+        EXPECT_EQ(s.wait_exit(10s), 0);
+        EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
+    }
+}
+
 struct way_out {
     const char* how;
     int status;
@@ -163,14 +228,14 @@ TEST(terminal_mode, is_restored_on_ways_out_that_skip_the_destructor) {
                             {"segv", crash_status}}) {
         SCOPED_TRACE(w.how);
         pty_session s(std::vector<std::string>{TERMINAL_PROBE, w.how}, "");
-        ASSERT_TRUE(s.expect("ready"));
+        ASSERT_TRUE(s.expect("\x1b[44;97m\x1b[H\x1b[2Jready"));
         const auto held = s.slave_mode();
         ASSERT_TRUE(held);
         ASSERT_TRUE(raw_without_echo(*held));
         s.send("x");
         EXPECT_EQ(s.wait_exit(10s), w.status);
         EXPECT_EQ(describe_mode(*s.slave_mode()), describe_mode(*s.initial_mode()));
-        EXPECT_NE(s.transcript().find("\x1b[0m"), std::string::npos);
+        EXPECT_NE(s.transcript().find("ready\x1b[0m\r\n"), std::string::npos) << s.transcript();
         if (std::string_view(w.how) == "throw") {
             // Put back by the terminate handler itself, before the runtime's last words and
             // the abort that follows them.

@@ -43,12 +43,13 @@ class exit_writes : public desk_fixture {
         fs.heal();
         fs.record();
     }
-    // The calls since watch_calls() that change or open anything.
+    // The calls since watch_calls() that change or open anything. The operation lock, taken
+    // and given back, changes nothing on the disk.
     [[nodiscard]] std::vector<fs_record> changing_calls() const {
         std::vector<fs_record> changing;
         for (const fs_record& r : fs.journal())
             if (r.call != fs_call::read && r.call != fs_call::close && r.call != fs_call::stat &&
-                r.call != fs_call::fstat)
+                r.call != fs_call::fstat && r.call != fs_call::lock)
                 changing.push_back(r);
         return changing;
     }

@@ -67,7 +67,7 @@ const aimed_call aimed_calls[] = {
      }},
     {fs_call::lock,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return long{fs.lock(fd)}; });
+         return on_open(fs, p, [&](int fd) { return long{fs.lock(fd, lock_kind::exclusive)}; });
      }},
     {fs_call::rename,
      [](file_system& fs, const std::string& p) { return long{fs.rename(p, p + ".moved")}; }},
@@ -171,14 +171,15 @@ TEST(faulty_file_system, a_short_write_writes_half_then_the_next_write_fails) {
 TEST(faulty_file_system, a_replacement_cut_short_keeps_the_old_content) {
     faulty_disk d;
     d.fs.short_write(ends_with("/temp.txt"), ENOSPC);
-    EXPECT_FALSE(replace_file(d.fs, "/d", "a.txt", "a new and longer content"));
+    EXPECT_EQ(replace_file(d.fs, "/d", "a.txt", "a new and longer content"),
+              write_outcome::unchanged);
     EXPECT_EQ(d.disk.dump("/d"), (files{{"a.txt", "a"}, {"b.txt", "b"}}));
 }
 
 TEST(faulty_file_system, the_journal_names_the_path_of_each_descriptor) {
     faulty_disk d;
     d.fs.record();
-    EXPECT_TRUE(replace_file(d.fs, "/d", "a.txt", "new"));
+    EXPECT_EQ(replace_file(d.fs, "/d", "a.txt", "new"), write_outcome::written);
     const auto& j = d.fs.journal();
     const auto has = [&](fs_call call, const std::string& path) {
         return std::find_if(j.begin(), j.end(), [&](const fs_record& r) {
@@ -199,7 +200,7 @@ TEST(faulty_file_system, stacks_with_a_kill_and_a_power_loss) {
     stopping_file_system process(disk);
     faulty_file_system fs(process);
     fs.fail(fs_call::fsync, ends_with("/d"), EIO);
-    EXPECT_FALSE(replace_file(fs, "/d", "a.txt", "new"));
+    EXPECT_EQ(replace_file(fs, "/d", "a.txt", "new"), write_outcome::unchanged);
     EXPECT_EQ(disk.dump("/d"), (files{{"a.txt", "old"}})) << "the failed replacement undone";
     const long calls = process.mutating_calls();
     ASSERT_GT(calls, 2);

@@ -91,6 +91,25 @@ TEST_F(unreadable_record, a_start_that_cannot_read_it_refuses_and_changes_nothin
     }
 }
 
+// A second name for bobby22's file would give the waiting booking to two accounts, and two
+// cancellations would give it two seats: the start refuses as for a file it cannot read.
+TEST_F(unreadable_record, an_account_file_with_a_second_name_refuses_the_start) {
+    fs::create_hard_link(root + "/bobby22.txt", root + "/mallory1.txt");
+    const auto before = snapshot_tree(root);
+    const open_report r = start(real);
+    EXPECT_EQ(r.outcome, open_outcome::refused);
+    const bool names_one =
+        r.refusal ==
+            "Cannot read \"" + root + "/mallory1.txt\": Too many links. Nothing was changed." ||
+        r.refusal ==
+            "Cannot read \"" + root + "/bobby22.txt\": Too many links. Nothing was changed.";
+    EXPECT_TRUE(names_one) << r.refusal;
+    EXPECT_EQ(snapshot_tree(root), before);
+    // Once the second name is gone the desk starts as before, with nothing to repair.
+    fs::remove(root + "/mallory1.txt");
+    EXPECT_EQ(start(real).notes, std::vector<std::string>{});
+}
+
 class owed_seat : public desk_fixture {
   protected:
     // alice1 holds seat 7 of 12674's full 1st AC; bobby22 and then carol333 wait for it.

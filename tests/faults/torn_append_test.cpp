@@ -1,8 +1,7 @@
 // A booking's line is appended to its account file in one write: a stop in the middle of that
 // write, before the user was told, leaves the start of the line. Stopped at every byte of the
 // line, the next start takes away what was written of it with one note and touches no whole
-// record; the line written whole is a booking the user was not told of, which may stay. An
-// append that can be neither made durable nor taken back keeps its seat from everyone else.
+// record; the line written whole is a booking the user was not told of, which may stay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,25 +79,6 @@ TEST(torn_append, a_stop_at_any_byte_of_the_line_leaves_the_records_whole) {
         EXPECT_EQ(first.check_invariants(), std::vector<std::string>{});
         EXPECT_TRUE(first.save_at_exit());
     }
-}
-
-// The line written, its flush failing, and cutting the file back failing too: whether the
-// line lasts is not known, so its seat is held, and the next booking gets another.
-TEST(torn_append, an_append_neither_kept_nor_taken_back_holds_its_seat) {
-    booked_once run;
-    run.w.faults.fail_once(fs_call::fsync, exactly(account), EIO);
-    run.w.faults.fail_once(fs_call::ftruncate, exactly(account), EIO);
-    const booking_result unsure = run.w.desk->book(on("alice1", 11, compartment::ac1));
-    EXPECT_FALSE(succeeded(unsure.status));
-    ASSERT_EQ(run.w.faults.strikes(), 2);
-    run.w.faults.heal();
-    const booking_result next = run.w.desk->book(on("alice1", 11, compartment::ac1));
-    ASSERT_EQ(next.status, op_status::done);
-    EXPECT_EQ(next.p.seatno, unsure.p.seatno + 1);
-    EXPECT_GT(next.p.PNR, unsure.p.PNR);
-    EXPECT_EQ(run.w.desk->check_invariants(), std::vector<std::string>{});
-    run.w.end_process();
-    EXPECT_TRUE(expect_sound(*run.w.disk, sweep_dir, run.w.told));
 }
 
 }  // namespace

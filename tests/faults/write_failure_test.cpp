@@ -24,7 +24,7 @@ std::vector<aimed_step> steps_of_a_replacement() {
     faulty_file_system fs(disk);
     write_text(dir.path() / "f.txt", "old");
     fs.record();
-    EXPECT_TRUE(replace_file(fs, dir.str(), "f.txt", "new content"));
+    EXPECT_EQ(replace_file(fs, dir.str(), "f.txt", "new content"), write_outcome::written);
     std::map<std::pair<fs_call, std::string>, int> seen;
     std::vector<aimed_step> steps;
     for (const fs_record& r : fs.journal()) {
@@ -53,13 +53,31 @@ TEST(replace_file, any_failed_step_leaves_the_old_content) {
                 fs.short_write(exactly(dir.str() + s.path), EIO);
             else
                 fs.fail_nth(s.call, exactly(dir.str() + s.path), s.nth, EIO);
-            const bool ok = replace_file(fs, dir.str(), "f.txt", "new content");
+            const write_outcome w = replace_file(fs, dir.str(), "f.txt", "new content");
             EXPECT_TRUE(fs.struck());
-            // A failed read of the old content costs nothing unless the new one fails too.
-            EXPECT_EQ(read_text(dir.path() / "f.txt"), ok ? "new content" : "old");
+            // One fault is always undone; a failed read of the old content costs nothing unless
+            // the new one fails too.
+            ASSERT_NE(w, write_outcome::unsure);
+            EXPECT_EQ(read_text(dir.path() / "f.txt"),
+                      w == write_outcome::written ? "new content" : "old");
             EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp.txt"));
         }
     }
+}
+
+// The directory flush after the rename fails, and so does the rename that puts the old file
+// back: the name holds the new content, and the writer must not be told that nothing changed.
+TEST(replace_file, a_failed_flush_whose_undo_fails_too_is_unsure) {
+    temp_dir dir;
+    posix_file_system disk;
+    faulty_file_system fs(disk);
+    write_text(dir.path() / "f.txt", "old");
+    fs.fail_once(fs_call::fsync, exactly(dir.str()), EIO);
+    // The first rename onto f.txt is the replacement's own: the fault is aimed at the second.
+    fs.fail_nth(fs_call::rename, exactly(dir.str() + "/f.txt"), 2, EIO);
+    EXPECT_EQ(replace_file(fs, dir.str(), "f.txt", "new content"), write_outcome::unsure);
+    EXPECT_EQ(fs.strikes(), 2);
+    EXPECT_EQ(read_text(dir.path() / "f.txt"), "new content");
 }
 
 }  // namespace

@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "\b\x7f"
                       "abcdefgh\r",
                       "********", confirm_prompt},
-        password_case{"control_keys_count",
-                      "\t\x1b"
+        password_case{"control_keys_are_no_part_of_it",
+                      "\t\x1b\x15"
                       "abcdef\r",
-                      "********", confirm_prompt}),
+                      "******", "\n\t\tWARNING : Enter minimum of 8 characters. Retry."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(accounts, sign_up_stores_the_verifier_alone_and_signs_in) {

@@ -78,7 +78,10 @@ class forwarding_file_system : public file_system {
     }
     int fsync(int fd) override { return on_descriptor(fs_call::fsync, fd, &file_system::fsync); }
     int close(int fd) override { return on_descriptor(fs_call::close, fd, &file_system::close); }
-    int lock(int fd) override { return on_descriptor(fs_call::lock, fd, &file_system::lock); }
+    int lock(int fd, lock_kind kind) override {
+        auto call = [&] { return long{inner_.lock(fd, kind)}; };
+        return static_cast<int>(around({fs_call::lock, {}, {}, fd}, pending_call(call)));
+    }
     int rename(const std::string& from, const std::string& to) override {
         return on_two_paths(fs_call::rename, from, to, &file_system::rename);
     }

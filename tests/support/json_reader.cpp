@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "shell/utf8.hpp"
+
 namespace railway::testing {
 
 namespace {
@@ -87,24 +89,6 @@ class reader {
         return code;
     }
 
-    static void append_utf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     void escape(std::string& out) {
         if (at_ == text_.size()) fail("the text ends in an escape");
         const char e = text_[at_++];
@@ -124,7 +108,7 @@ class reader {
         } else if (code >= 0xDC00 && code < 0xE000) {
             fail("a lone surrogate");
         }
-        append_utf8(out, code);
+        out += utf8::encode(code);
     }
 
     std::string string() {

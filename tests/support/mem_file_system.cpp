@@ -1,6 +1,7 @@
 #include "support/mem_file_system.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -240,7 +241,7 @@ io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir
     return names;
 }
 
-int mem_file_system::lock(int fd) {
+int mem_file_system::lock(int fd, lock_kind /*kind*/) {
     return find(fd) ? 0 : -EBADF;
 }
 
@@ -250,12 +251,26 @@ int mem_file_system::open_root(const std::string& root) {
 }
 
 namespace {
-file_info info_of(const mem_node& n) {
-    // The node's address is its inode number: one per file, shared by its links.
-    return {n.is_dir ? file_kind::directory : file_kind::regular, 1,
-            reinterpret_cast<std::uintptr_t>(&n), n.mode, n.is_dir ? 0 : n.data.size()};
+// The names that lead to the node now, in every directory.
+unsigned long long names_of(const mem_node& dir, const mem_node& n) {
+    unsigned long long names = 0;
+    for (const auto& [name, child] : dir.entries) {
+        names += child.get() == &n ? 1 : 0;
+        if (child->is_dir) names += names_of(*child, n);
+    }
+    return names;
 }
 }  // namespace
+
+// The node's address is its inode number: one per file, shared by its links. Everything
+// belongs to the user the tests run as.
+file_info mem_file_system::info_of(const mem_node& n) const {
+    file_info info{n.is_dir ? file_kind::directory : file_kind::regular, 1,
+                   reinterpret_cast<std::uintptr_t>(&n), n.mode, n.is_dir ? 0 : n.data.size()};
+    info.owner = ::geteuid();
+    info.links = n.is_dir ? 2 : std::max<unsigned long long>(names_of(*root_, n), 1);
+    return info;
+}
 
 io_result<file_info> mem_file_system::stat(const std::string& path) {
     const place at = locate(path);

@@ -29,7 +29,7 @@ class mem_file_system final : public file_system {
     long read(int fd, std::span<char> into) override;
     long write(int fd, std::span<const char> bytes) override;
     int close(int fd) override;
-    int lock(int fd) override;
+    int lock(int fd, lock_kind kind) override;
 
     // What stays at a power loss: a file's content, or a directory's entries, as they were at
     // their last fsync.
@@ -80,6 +80,7 @@ class mem_file_system final : public file_system {
     };
 
     [[nodiscard]] place locate(std::string_view path) const;
+    [[nodiscard]] file_info info_of(const mem_node& n) const;
     [[nodiscard]] descriptor* find(int fd);
     node_ptr root_;
     std::map<int, descriptor> fds_;

@@ -12,7 +12,6 @@ namespace {
 
 // Never signed up: logging in with it meets the missing account.
 constexpr std::string_view ghost_user = "ghost0000";
-constexpr int key_escape = 27;
 // Stands for "any key at all" among the weighted answers.
 constexpr int any = -1;
 

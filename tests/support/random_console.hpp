@@ -50,6 +50,7 @@ class random_console final : public console {
     void clear() override {}
     void set_colours() override {}
     void list_directory() override {}
+    void report(std::string_view /*line*/) override {}
     [[nodiscard]] int read_key() override;
     [[nodiscard]] std::string read_line() override;
     [[nodiscard]] clock::time_point now() override { return clock::now(); }

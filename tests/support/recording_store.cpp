@@ -25,7 +25,7 @@ cancel_result recording_store::cancel(std::string_view user, long long pnr) {
     }
     if (succeeded(c.status))
         told_.cancelled(user, pnr);
-    else if (c.status == op_status::unknown)
+    else if (c.status == op_status::unknown || c.status == op_status::unsure)
         told_.in_doubt(pnr);
     return c;
 }

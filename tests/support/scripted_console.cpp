@@ -5,6 +5,22 @@
 
 namespace railway::testing {
 
+scripted_console::scripted_console(typing how, std::vector<std::string> bursts) : typing_(how) {
+    for (std::string& b : bursts) type(b);
+}
+
+std::optional<unsigned char> scripted_console::typed_byte(bool holding) {
+    // The pause after a burst ends the key it left unfinished, and is nothing otherwise.
+    if (std::exchange(paused_, false) && holding) return std::nullopt;
+    char byte = 0;
+    if (!take(next_, byte)) {
+        if (holding) return std::nullopt;
+        input_ends();
+    }
+    paused_ = next_.at == 0;
+    return static_cast<unsigned char>(byte);
+}
+
 std::string scripted_console::take_output() {
     std::string fresh = output_.substr(taken_);
     taken_ = output_.size();
@@ -41,11 +57,18 @@ void scripted_console::write(std::string_view text) {
     if (keep_ == keep_output::all) output_ += text;
 }
 
+void scripted_console::report(std::string_view line) {
+    reports_ += line;
+    reports_ += '\n';
+}
+
 void scripted_console::mark(std::string_view marker) {
     if (keep_ == keep_output::all) output_ += marker;
 }
 
 int scripted_console::read_key() {
+    if (typing_ == typing::as_terminal)
+        return input_.read_key([this](bool holding) { return typed_byte(holding); });
     char byte = 0;
     if (!take(next_, byte)) input_ends();
     const auto c = static_cast<unsigned char>(byte);
@@ -55,6 +78,9 @@ int scripted_console::read_key() {
 }
 
 std::string scripted_console::read_line() {
+    if (typing_ == typing::as_terminal)
+        return input_.read_line([this](bool holding) { return typed_byte(holding); },
+                                [this](std::string_view echo) { write(echo); });
     // A line without its end is not typed yet: it stays for a script that goes on.
     const cursor start = next_;
     std::string line;

@@ -1,7 +1,11 @@
 // The data directory against a careless operator and another local user: the lock is the
 // directory's own, a start never blocks or follows a link, what is not a regular file is
 // rebuilt or refused, and everything is private to the owner.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <map>
 
 #include "store/data_dir_start.hpp"
+#include "store/dir_trust.hpp"
 #include "store/file_ops.hpp"
 #include "store/ledger.hpp"
 #include "store/text_store.hpp"
@@ -272,6 +277,134 @@ TEST_F(data_dir_test, no_desk_runs_without_the_lock) {
     EXPECT_EQ(r.outcome, open_outcome::refused);
     EXPECT_EQ(r.refusal, "Cannot use " + quoted + std::strerror(ENOTDIR) + ".");
     EXPECT_EQ(read_text(data_path()), "a file, not a directory");
+}
+
+// nobody, the user of no one's files.
+constexpr uid_t other_uid = 65534;
+
+std::string name_of_user(uid_t uid) {
+    const passwd* p = ::getpwuid(uid);
+    return p ? p->pw_name : "uid " + std::to_string(uid);
+}
+
+// A data directory or trains folder that another user owns, or that others may write, is
+// not used: the start says whose it is and what to do in one line, and changes nothing.
+TEST_F(data_dir_test, a_directory_that_is_not_the_users_own_alone_is_refused_and_left_alone) {
+    struct untrusted {
+        const char* name;
+        // Below the data directory: "" for itself.
+        const char* below;
+        bool other_owner;
+        unsigned mode;
+    };
+    const untrusted cases[] = {
+        {"the data directory writable by all", "", false, 0777},
+        {"the data directory writable by its group", "", false, 0770},
+        {"trains writable by all", "/trains", false, 0757},
+        {"the data directory of another user", "", true, 0777},
+        {"the data directory of another user, closed to others", "", true, 0700},
+        {"trains of another user", "/trains", true, 0700},
+    };
+    const std::string me = name_of_user(::geteuid());
+    for (const untrusted& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.other_owner && ::geteuid() != 0) {
+            std::cout << "skipped without root, who alone can give a directory away: " << c.name
+                      << "\n";
+            continue;
+        }
+        close_store();
+        const fs::path target = data_path().string() + c.below;
+        fs::permissions(target, fs::perms(c.mode));
+        if (c.other_owner) {
+            ASSERT_EQ(::chown(target.c_str(), other_uid, other_uid), 0);
+        }
+        const std::string path = data_dir() + c.below;
+        const std::string owner = c.other_owner ? name_of_user(other_uid) : me;
+        const std::string expected =
+            c.other_owner
+                ? "\"" + path + "\" belongs to " + owner + ", not to " + me +
+                      ", who runs this desk; nothing was changed. Run the desk as " + owner +
+                      ", or share one railway between users on a database (--database)."
+                : "\"" + path + "\" can be written by users other than " + me + " (mode 0" +
+                      std::to_string(c.mode / 64) + std::to_string(c.mode / 8 % 8) +
+                      std::to_string(c.mode % 8) +
+                      "); nothing was changed. Take their rights away (chmod go-w \"" + path +
+                      "\") and start again.";
+        const auto before = snapshot_tree(dir.path());
+        const open_report r = restart();
+        EXPECT_EQ(r.outcome, open_outcome::refused);
+        EXPECT_EQ(r.refusal, expected);
+        EXPECT_TRUE(r.notes.empty());
+        EXPECT_FALSE(store->save_at_exit());
+        EXPECT_EQ(snapshot_tree(dir.path()), before);
+        EXPECT_EQ(mode_of(target), c.mode);
+        // The check refuses it the same way, without a lock.
+        text_store checker(fs, data_dir());
+        EXPECT_EQ(checker.check_invariants(), std::vector<std::string>{expected});
+        close_store();
+        ASSERT_EQ(::chown(target.c_str(), ::geteuid(), ::getegid()), 0);
+        fs::permissions(target, fs::perms(0700));
+        ASSERT_EQ(restart().outcome, open_outcome::later_run);
+    }
+}
+
+// "railway dbs" may be a link, but not to another user's directory, however open it is.
+TEST_F(data_dir_test, a_link_to_another_users_directory_is_refused_and_nothing_is_made_in_it) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a directory of another user needs root to make";
+    close_store();
+    const fs::path theirs = dir.path() / "theirs";
+    fs::create_directory(theirs);
+    fs::permissions(theirs, fs::perms(0777));
+    ASSERT_EQ(::chown(theirs.c_str(), other_uid, other_uid), 0);
+    fs::remove_all(data_path());
+    fs::create_directory_symlink(theirs, data_path());
+    const open_report r = restart();
+    EXPECT_EQ(r.outcome, open_outcome::refused);
+    EXPECT_TRUE(r.refusal.starts_with("\"" + data_dir() + "\" belongs to " +
+                                      name_of_user(other_uid) + ", not to "))
+        << r.refusal;
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_EQ(mode_of(theirs), 0777u);
+}
+
+// On a directory that an older desk left open to others, another user's desk starts first: it
+// may not take the lock (it could never write there), so the owner's desk is not kept out.
+TEST_F(data_dir_test, another_user_cannot_take_the_lock_of_a_directory_left_open_to_others) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root to become";
+    close_store();
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(data_path(), fs::perms(0755));
+    fs::permissions(data_path() / "trains", fs::perms(0755));
+    int started[2];
+    int done[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(other_uid, other_uid, other_uid) != 0 ||
+            ::setresuid(other_uid, other_uid, other_uid) != 0)
+            ::_exit(1);
+        posix_file_system theirs;
+        text_store desk(theirs, data_dir());
+        const char outcome = static_cast<char>('0' + static_cast<int>(desk.open().outcome));
+        (void)!::write(started[1], &outcome, 1);
+        // Held, as a desk would hold it, until the owner's start is over.
+        char end;
+        (void)!::read(done[0], &end, 1);
+        ::_exit(0);
+    }
+    char outcome = 0;
+    ASSERT_EQ(::read(started[0], &outcome, 1), 1);
+    const open_report mine = restart();
+    (void)!::write(done[1], "x", 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    for (const int fd : {started[0], started[1], done[0], done[1]}) ::close(fd);
+    EXPECT_EQ(outcome - '0', static_cast<int>(open_outcome::refused));
+    EXPECT_EQ(mine.outcome, open_outcome::later_run) << mine.refusal;
+    EXPECT_EQ(mode_of(data_path()), 0700u);
 }
 
 TEST_F(data_dir_test, the_lock_holds_in_a_read_only_directory) {

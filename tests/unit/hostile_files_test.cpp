@@ -62,8 +62,11 @@ TEST_F(hostile_files, a_write_renames_a_regular_file_over_the_name_never_writes_
     for (const hostile_name& h : hostile_names()) {
         fs::remove_all(root_path() / "t3.txt");
         ASSERT_TRUE(make_hostile(h.kind, root_path() / "t3.txt", outside())) << h.label;
-        const auto written =
-            run_bounded([&] { return replace_file(pfs, root(), "t3.txt", "0 0 0 0 0\n") ? 0 : 1; });
+        const auto written = run_bounded([&] {
+            return (replace_file(pfs, root(), "t3.txt", "0 0 0 0 0\n") == write_outcome::written)
+                       ? 0
+                       : 1;
+        });
         ASSERT_TRUE(written) << h.label << ": the write blocked";
         if (h.kind == hostile_kind::directory) {
             // A directory cannot be renamed over, and is never removed.
@@ -89,8 +92,10 @@ TEST_F(hostile_files, only_the_desks_own_temporary_names_are_removed_and_only_as
             fs::remove_all(taken);
             ASSERT_TRUE(make_hostile(h.kind, taken, outside())) << context;
             const auto kind_before = fs::symlink_status(taken).type();
-            const auto written =
-                run_bounded([&] { return replace_file(pfs, root(), "t3.txt", "new\n") ? 0 : 1; });
+            const auto written = run_bounded([&] {
+                return (replace_file(pfs, root(), "t3.txt", "new\n") == write_outcome::written) ? 0
+                                                                                                : 1;
+            });
             ASSERT_TRUE(written) << context << ": the write blocked";
             EXPECT_EQ(*written, 1) << context << ": the write went on through a name not its own";
             EXPECT_EQ(read_text(root_path() / "t3.txt"), "old\n") << context;
@@ -101,7 +106,7 @@ TEST_F(hostile_files, only_the_desks_own_temporary_names_are_removed_and_only_as
     }
     // A regular file left under a temporary name by a stop is the desk's own and goes.
     write_text(root_path() / "temp.txt", "left by a stop");
-    EXPECT_TRUE(replace_file(pfs, root(), "t3.txt", "new\n"));
+    EXPECT_EQ(replace_file(pfs, root(), "t3.txt", "new\n"), write_outcome::written);
     EXPECT_EQ(read_text(root_path() / "t3.txt"), "new\n");
     EXPECT_FALSE(fs::exists(root_path() / "temp.txt"));
 }
@@ -125,14 +130,15 @@ TEST_F(hostile_files, every_file_written_is_the_owners_alone_whatever_the_umask)
     for (const unsigned mask : {022u, 0u, 0277u}) {
         const scoped_umask umask(mask);
         const std::string context = "umask " + std::to_string(mask);
-        ASSERT_TRUE(replace_file(pfs, root(), "t3.txt", "new\n")) << context;
+        ASSERT_EQ(replace_file(pfs, root(), "t3.txt", "new\n"), write_outcome::written) << context;
         EXPECT_EQ(mode_of(root_path() / "t3.txt"), 0600u) << context;
         fs::remove(root_path() / "alice12.txt");
         ASSERT_EQ(create_exclusive(pfs, root(), "alice12.txt", "$token"), create_result::created);
         EXPECT_EQ(mode_of(root_path() / "alice12.txt"), 0600u) << context;
         // A file an older desk left readable to all is private once rewritten.
         fs::permissions(root_path() / "t3.txt", fs::perms(0644));
-        ASSERT_TRUE(replace_file(pfs, root(), "t3.txt", "again\n")) << context;
+        ASSERT_EQ(replace_file(pfs, root(), "t3.txt", "again\n"), write_outcome::written)
+            << context;
         EXPECT_EQ(mode_of(root_path() / "t3.txt"), 0600u) << context;
     }
 }

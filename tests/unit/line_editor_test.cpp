@@ -1,4 +1,5 @@
-// Typed bytes through the key decoder and the line editor, as the terminal console runs them.
+// Typed bytes through the key decoder and the line editor, as the terminal console runs them:
+// what each line holds, the exact echo, and what the terminal shows after it.
 #include "shell/line_editor.hpp"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/console.hpp"
 #include "shell/key_decoder.hpp"
+#include "shell/utf8.hpp"
+#include "support/line_screen.hpp"
 
 namespace railway {
 namespace {
 
+using testing::show_echo;
+
+// The bytes as one burst of typing, then a pause.
 std::vector<int> decode(std::string_view bytes) {
     key_decoder decoder;
     std::vector<int> keys;
-    for (const char c : bytes) {
-        if (const auto key = decoder.feed(static_cast<unsigned char>(c))) keys.push_back(*key);
-    }
+    for (const char c : bytes) decoder.feed(static_cast<unsigned char>(c));
+    decoder.expire();
+    while (const auto key = decoder.next()) keys.push_back(*key);
     return keys;
 }
 
@@ -63,15 +68,57 @@ TEST(key_decoder, turns_bytes_into_keys) {
         {"only the LF right after a CR is dropped", "\r\n\n", {key_enter, key_enter}},
         {"DEL is Backspace", "\x7f", {key_backspace}},
         {"BS is Backspace", "\b", {key_backspace}},
-        {"NUL and high bytes are keys of their own",
-         std::string_view("\0\xe0\xff", 3),
-         {0, 224, 255}},
-        {"an escape sequence is one key a byte", "\x1b[A", {27, '[', 'A'}},
+        {"NUL is a key", std::string_view("\0", 1), {0}},
+        {"a UTF-8 character is one key, its code point",
+         "\xc3\xa9\xf0\x9f\x9a\x86",
+         {0xe9, 0x1f686}},
+        {"a byte that makes no character is a key of its own",
+         "\xe9"
+         "a\xff",
+         {unreadable_byte(0xe9), 'a', unreadable_byte(0xff)}},
+        {"a character cut short is a key a byte",
+         "\xe6\x97",
+         {unreadable_byte(0xe6), unreadable_byte(0x97)}},
+        {"an overlong form is unreadable",
+         "\xc0\xaf",
+         {unreadable_byte(0xc0), unreadable_byte(0xaf)}},
+        {"a surrogate is unreadable",
+         "\xed\xa0\x80",
+         {unreadable_byte(0xed), unreadable_byte(0xa0), unreadable_byte(0x80)}},
+        {"Escape alone is Escape", "\x1b", {key_escape}},
+        {"two sequences in one burst are two keys", "\x1b[D\x1b[C", {key_left, key_right}},
+        {"a sequence broken by a control is one key, then the control",
+         "\x1b[1\r",
+         {key_other, key_enter}},
+        {"a sequence longer than any key is still one",
+         "\x1b[1;2;3;4;5;6;7;8;9;10;11~",
+         {key_other}},
+        {"Alt with Escape is one key, the next Escape another",
+         "\x1b\x1b\x1b",
+         {key_other, key_escape}},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.bytes), c.keys);
     }
+}
+
+TEST(key_decoder, holds_the_start_of_a_key_until_it_is_whole_or_the_typing_pauses) {
+    key_decoder decoder;
+    for (const unsigned char byte : {0x1b, 0x5b}) {
+        decoder.feed(byte);
+        EXPECT_TRUE(decoder.holding());
+        EXPECT_EQ(decoder.next(), std::nullopt);
+    }
+    decoder.feed('D');
+    EXPECT_FALSE(decoder.holding());
+    EXPECT_EQ(decoder.next(), key_left);
+    decoder.feed(0xe6);
+    EXPECT_TRUE(decoder.holding());
+    decoder.expire();
+    EXPECT_FALSE(decoder.holding());
+    EXPECT_EQ(decoder.next(), unreadable_byte(0xe6));
+    EXPECT_EQ(decoder.next(), std::nullopt);
 }
 
 struct line_case {
@@ -81,14 +128,24 @@ struct line_case {
     std::string_view echo;
 };
 
-TEST(line_editor, edits_typed_lines) {
-    const std::vector<line_case> cases = {
+void check_lines(const std::vector<line_case>& cases) {
+    for (const line_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const typed_lines result = type(c.typed);
+        EXPECT_EQ(result.lines, c.lines);
+        EXPECT_EQ(result.echo, c.echo);
+        EXPECT_EQ(result.unfinished, "");
+    }
+}
+
+TEST(line_editor, echoes_typed_lines) {
+    check_lines({
         {"plain text", "hello\n", {"hello"}, "hello\n"},
         {"CR ends the line", "hello\r", {"hello"}, "hello\n"},
         {"CR LF ends one line", "ab\r\ncd\r\n", {"ab", "cd"}, "ab\ncd\n"},
         {"an empty line", "\n", {""}, "\n"},
         {"LF LF is an empty line between", "ab\n\ncd\n", {"ab", "", "cd"}, "ab\n\ncd\n"},
-        {"Backspace in the middle", "abx\bc\n", {"abc"}, "abx\b \bc\n"},
+        {"Backspace at the end", "abx\bc\n", {"abc"}, "abx\b \bc\n"},
         {"DEL erases too",
          "abx\x7f"
          "c\n",
@@ -102,24 +159,36 @@ TEST(line_editor, edits_typed_lines) {
         {"erase everything, then more", "ab\b\b\bcd\n", {"cd"}, "ab\b \b\b \bcd\n"},
         {"a control byte is kept and shown as a caret pair", "a\tb\n", {"a\tb"}, "a^Ib\n"},
         {"erasing a caret pair rubs out both columns", "a\t\b\n", {"a"}, "a^I\b\b  \b\b\n"},
-        {"escape shows as ^[, so a sequence cannot act on the terminal",
-         "\x1b[A\n",
-         {"\x1b[A"},
-         "^[[A\n"},
         {"NUL shows as ^@", std::string_view("x\0y\n", 4), {std::string("x\0y", 3)}, "x^@y\n"},
         {"digits and blanks", " 12 \n", {" 12 "}, " 12 \n"},
-    };
-    for (const line_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const typed_lines result = type(c.typed);
-        EXPECT_EQ(result.lines, c.lines);
-        EXPECT_EQ(result.echo, c.echo);
-        EXPECT_EQ(result.unfinished, "");
-    }
+        {"keys that type nothing add nothing",
+         "a\x1b[A\x1b[5~\x1bOP\x1b[15~\x1bxb\n",
+         {"ab"},
+         "ab\n"},
+        {"Left, then a letter goes before the last one", "ab\x1b[Dx\n", {"axb"}, "ab\bxb\bb\n"},
+        {"Enter in the middle gives the whole line", "abc\x1b[D\x1b[D\n", {"abc"}, "abc\b\bbc\n"},
+        {"Right moves over the character", "ab\x1b[D\x1b[D\x1b[Cx\n", {"axb"}, "ab\b\baxb\bb\n"},
+        {"Home and End", "bc\x1b[Ha\x1b[Fd\n", {"abcd"}, "bc\b\babc\b\bbcd\n"},
+        {"Delete takes the character under the cursor",
+         "abc\x1b[D\x1b[D\x1b[3~\n",
+         {"ac"},
+         "abc\b\b  \b\bc\bc\n"},
+        {"Delete at the end does nothing", "ab\x1b[3~\n", {"ab"}, "ab\n"},
+        {"Backspace in the middle", "abc\x1b[D\b\n", {"ac"}, "abc\b\b  \b\bc\bc\n"},
+        {"Left at the start and Right at the end do nothing",
+         "a\x1b[D\x1b[D\x1b[C\x1b[C\n",
+         {"a"},
+         "a\ba\n"},
+        {"Escape clears the line", "abc\x1b", {}, "abc\b\b\b   \b\b\b"},
+        {"Ctrl-U clears the line, cursor anywhere",
+         "abc\x1b[D\x15x\n",
+         {"x"},
+         "abc\b\b\b   \b\b\bx\n"},
+    });
 }
 
 TEST(line_editor, echoes_utf8_whole_and_takes_back_whole_characters) {
-    const std::vector<line_case> cases = {
+    check_lines({
         {"an accented name echoes as typed",
          "jos\xc3\xa9"
          "12\n",
@@ -143,11 +212,10 @@ TEST(line_editor, echoes_utf8_whole_and_takes_back_whole_characters) {
          "\xf0\x9f\x98\x80\b\n",
          {""},
          "\xf0\x9f\x98\x80\b\b  \b\b\n"},
-        {"Backspace in a character not yet whole takes its bytes",
-         "a\xe6\x97\b"
-         "b\n",
+        {"so is the train that the desk's own table missed",
+         "ab\xf0\x9f\x9a\x86\b\n",
          {"ab"},
-         "ab\n"},
+         "ab\xf0\x9f\x9a\x86\b\b  \b\b\n"},
         {"a byte that starts no character is a stand-in",
          "a\xff"
          "b\n",
@@ -157,23 +225,18 @@ TEST(line_editor, echoes_utf8_whole_and_takes_back_whole_characters) {
          "b\n"},
         {"the stand-in is rubbed out as one column", "a\xff\b\n", {"a"}, "a\xef\xbf\xbd\b \b\n"},
         {"a character cut short by another byte", "\xc3x\n", {"\xc3x"}, "\xef\xbf\xbdx\n"},
-        {"a character cut short by Enter", "ab\xe6\x97\n", {"ab\xe6\x97"}, "ab\xef\xbf\xbd\n"},
-        {"an overlong form is unreadable",
-         "\xc0\xaf\n",
-         {"\xc0\xaf"},
-         "\xef\xbf\xbd\xef\xbf\xbd\n"},
-        {"a surrogate is unreadable",
-         "\xed\xa0\x80\n",
-         {"\xed\xa0\x80"},
-         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\n"},
+        {"a character cut short by Enter",
+         "ab\xe6\x97\n",
+         {"ab\xe6\x97"},
+         "ab\xef\xbf\xbd\xef\xbf\xbd\n"},
         {"a code point past U+10FFFF is unreadable",
          "\xf4\x90\x80\x80\n",
          {"\xf4\x90\x80\x80"},
          "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\n"},
-        {"the last code point is a character",
-         "\xf4\x8f\xbf\xbd\n",
-         {"\xf4\x8f\xbf\xbd"},
-         "\xf4\x8f\xbf\xbd\n"},
+        {"a code point the C library does not know is a stand-in",
+         "\xf0\x9f\xbf\xbf\n",
+         {"\xf0\x9f\xbf\xbf"},
+         "\xef\xbf\xbd\n"},
         {"a C1 control is shown as a stand-in", "\xc2\x85\n", {"\xc2\x85"}, "\xef\xbf\xbd\n"},
         {"a mark that reorders text is shown as a stand-in",
          "\xe2\x80\xae"
@@ -190,29 +253,59 @@ TEST(line_editor, echoes_utf8_whole_and_takes_back_whole_characters) {
          "e\xcc\x81\xcc\x82\b\n",
          {"e\xcc\x81"},
          "e\xcc\x81\xcc\x82\b \be\xcc\x81\n"},
+        {"Left passes a wide character in one step",
+         "a\xe6\x97\xa5\x1b[Dx\n",
+         {"ax\xe6\x97\xa5"},
+         "a\xe6\x97\xa5\b\bx\xe6\x97\xa5\b\b\xe6\x97\xa5\n"},
+        {"Left passes a letter with its mark; Delete takes both",
+         "e\xcc\x81z\x1b[D\x1b[D\x1b[3~\n",
+         {"z"},
+         "e\xcc\x81z\b\b  \b\bz\bz\n"},
+    });
+}
+
+// What the terminal shows of a line typed straight through.
+std::string shown_plainly(std::string_view line) {
+    line_editor editor;
+    std::string echo;
+    for (const int key : decode(line)) echo += editor.feed(key).echo;
+    return show_echo(echo).text;
+}
+
+// However a line is edited, after every key the terminal shows the line that would be given,
+// and the cursor stands where the next character goes.
+TEST(line_editor, the_line_given_is_the_line_shown) {
+    const std::string_view typings[] = {
+        "abcdef\x1b[D\x1b[D\x1b[DXY\x1b[3~\bZ\x1b[H<\x1b[F>",
+        "\xe6\x97\xa5\xe6\x9c\xac\x1b[D\x1b[Dab\x1b[C\b\x1b[3~q",
+        "e\xcc\x81\xcc\x82x\x1b[D\x1b[Dy\x1b[C\x1b[Cz\b\b",
+        "a\tb\x1b[D\x1b[D\x1b[3~c\x1b[F\b\bd",
+        "\xf0\x9f\x9a\x86x\xe2\x9c\x85\x1b[H\x1b[3~\x1b[C\x1b[3~\x15ok",
     };
-    for (const line_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const typed_lines result = type(c.typed);
-        EXPECT_EQ(result.lines, c.lines);
-        EXPECT_EQ(result.echo, c.echo);
+    for (const std::string_view typed : typings) {
+        SCOPED_TRACE(typed);
+        line_editor editor;
+        std::string echo;
+        for (const int key : decode(typed)) {
+            echo += editor.feed(key).echo;
+            EXPECT_EQ(show_echo(echo).text, shown_plainly(editor.line()));
+            line_editor probe = editor;
+            const std::string probed = echo + probe.feed('#').echo;
+            EXPECT_EQ(show_echo(probed).text, shown_plainly(probe.line()));
+            EXPECT_EQ(show_echo(probed).cursor, show_echo(echo).cursor + 1);
+        }
     }
 }
 
-TEST(line_editor, shows_a_character_only_when_its_last_byte_comes) {
-    line_editor editor;
-    const std::string_view bytes = "\xe6\x97\xa5";
-    EXPECT_EQ(editor.feed(static_cast<unsigned char>(bytes[0])).echo, "");
-    EXPECT_EQ(editor.feed(static_cast<unsigned char>(bytes[1])).echo, "");
-    EXPECT_EQ(editor.feed(static_cast<unsigned char>(bytes[2])).echo, bytes);
-    EXPECT_EQ(editor.line(), bytes);
-}
-
-TEST(line_editor, line_is_not_done_before_enter) {
-    const typed_lines result = type("abc\bd");
-    EXPECT_TRUE(result.lines.empty());
-    EXPECT_EQ(result.unfinished, "abd");
-    EXPECT_EQ(result.echo, "abc\b \bd");
+TEST(utf8, columns_are_those_the_c_library_gives) {
+    const std::pair<char32_t, int> widths[] = {
+        {U'a', 1},   {0x00e9, 1}, {0x0301, 0},  {0x200b, 0}, {0x65e5, 2},   {0x1f686, 2},
+        {0x2705, 2}, {0x231a, 2}, {0x1f600, 2}, {0xff21, 2}, {0x1ffff, -1},
+    };
+    for (const auto& [code, columns] : widths) {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        EXPECT_EQ(utf8::columns(code), columns);
+    }
 }
 
 TEST(line_editor, enter_ends_the_line_without_its_end) {
@@ -224,9 +317,16 @@ TEST(line_editor, enter_ends_the_line_without_its_end) {
     EXPECT_EQ(editor.line(), "7");
 }
 
-TEST(line_editor, ignores_codes_that_are_not_bytes) {
+TEST(line_editor, line_is_not_done_before_enter) {
+    const typed_lines result = type("abc\bd");
+    EXPECT_TRUE(result.lines.empty());
+    EXPECT_EQ(result.unfinished, "abd");
+    EXPECT_EQ(result.echo, "abc\b \bd");
+}
+
+TEST(line_editor, ignores_codes_that_are_no_key) {
     line_editor editor;
-    for (const int key : {-1, 256, 1000}) {
+    for (const int key : {-1, key_other + 1, 0x7fffffff}) {
         const line_editor::step step = editor.feed(key);
         EXPECT_FALSE(step.done);
         EXPECT_EQ(step.echo, "");

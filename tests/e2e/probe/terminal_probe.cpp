@@ -1,14 +1,15 @@
-// Holds the terminal mode as the desk does, says "ready", waits for one byte, then leaves the
-// way its argument names: the ways out that the desk itself should never take.
+// Holds the terminal mode as the desk does, says "ready" in the desk's colours, waits for one
+// byte, then leaves the way its argument names: the ways out that the desk itself should never
+// take.
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
 #include "shell/terminal_mode.hpp"
+#include "shell/terminal_output.hpp"
 
 namespace {
 
@@ -28,8 +29,11 @@ namespace {
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const railway::terminal_mode mode;
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
+    railway::terminal_output out(STDOUT_FILENO);
+    out.clear();
+    out.set_colours();
+    out.write("ready");
+    out.flush();
     char byte = 0;
     if (read(STDIN_FILENO, &byte, 1) != 1) return 2;
     leave(argv[1]);

@@ -73,6 +73,7 @@ class fd_console final : public console {
     void clear() override { out_.clear(); }
     void set_colours() override { out_.set_colours(); }
     void list_directory() override {}
+    void report(std::string_view line) override { out_.write(line); }
     [[nodiscard]] int read_key() override {
         out_.flush();
         if (at_ == keys_.size()) throw end_of_input{};

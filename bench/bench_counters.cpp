@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -50,6 +51,16 @@ void accumulate(fs_counts& total, const fs_counts& one) {
     total.bytes_read += one.bytes_read;
     total.bytes_written += one.bytes_written;
     for (std::size_t k = 0; k < call_kinds; ++k) total.seconds[k] += one.seconds[k];
+}
+
+void add_spread_counters(benchmark::State& state, std::vector<double> seconds,
+                         const std::string& prefix) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    const std::size_t n = seconds.size();
+    const double median = n % 2 == 1 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+    state.counters[prefix + "median_us"] = median * 1e6;
+    state.counters[prefix + "min_us"] = seconds.front() * 1e6;
 }
 
 }  // namespace railway::bench

@@ -2,6 +2,9 @@
 // Counters that every benchmark of the desk reports beside its time.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "counting_file_system.hpp"
 
 namespace railway::bench {
@@ -16,6 +19,10 @@ namespace railway::bench {
 void add_memory_counters(benchmark::State& state);
 // The calls of all iterations, as counts per iteration.
 void add_file_counters(benchmark::State& state, const fs_counts& total);
+// Median and least of the times, in microseconds, as the counters <prefix>median_us and
+// <prefix>min_us.
+void add_spread_counters(benchmark::State& state, std::vector<double> seconds,
+                         const std::string& prefix);
 // Adds what one operation did to a running total.
 void accumulate(fs_counts& total, const fs_counts& one);
 

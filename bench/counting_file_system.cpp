@@ -29,6 +29,7 @@ call_kind kind_of(fs_call call) {
         case fs_call::read:
             return call_kind::read;
         case fs_call::write:
+        case fs_call::ftruncate:
             return call_kind::write;
         case fs_call::fsync:
             return call_kind::fsync;

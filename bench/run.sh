@@ -23,7 +23,7 @@ if [ "$quick" = 1 ]; then
   runs=3
   reps=1
   min_time=0.1
-  waiting_sizes='10|1000'
+  waiting_sizes='10|8094'
   startup_cases='1000/10|10000/10|1000/1203'
   pg_seconds=1
 else
@@ -31,7 +31,7 @@ else
   runs=7
   reps=3
   min_time=0.5
-  waiting_sizes='10|1000|10000|100000'
+  waiting_sizes='10|8094|100010'
   startup_cases='1000/10|10000/10|100000/10|1000/1203'
   pg_seconds=5
 fi
@@ -140,18 +140,15 @@ proc() {
   done
 }
 
+# Each desk figure is measured interleaved with its C floor (-f): one of each per round.
 measure_processes() {
   local c runs_c
-  proc true -n "$runs" -- /bin/true
   mkdir -p "$work/empty"
-  proc first -n "$runs" -e -i "$work/exit.keys" -C "$work/empty" -- "$desk"
-  proc floor -n "$runs" -e -C "$work/empty" -- "$tools/first_start_floor"
+  proc first -n "$runs" -e -i "$work/exit.keys" -C "$work/empty" -f "$tools/first_start_floor" -- "$desk"
   for c in "${cases[@]}"; do
     runs_c=$runs
     [ "$(accounts_of "$c")" -ge 100000 ] && runs_c=5
-    proc "desk:$c" -n "$runs_c" -i "$work/exit.keys" -C "$work/c$c" -- "$desk"
-    proc "read:$c" -n "$runs_c" -C "$work/c$c" -- "$tools/read_reference"
-    proc "cat:$c" -n "$runs_c" -C "$work/c$c" -- sh -c 'find "railway dbs" -type f -exec cat {} +'
+    proc "desk:$c" -n "$runs_c" -i "$work/exit.keys" -C "$work/c$c" -f "$tools/read_reference" -- "$desk"
   done
   proc pause -n 3 -i "$work/pause.keys" -C "$work/c${cases[1]}" -- "$desk"
 }
@@ -176,10 +173,10 @@ family() {
 }
 
 measure_in_process() {
-  family screens '^BM_(screen_round|devnull_same_bytes)'
+  family screens '^BM_screen_round'
   family memory '^BM_resident_after_rounds'
-  family bookings "^BM_(book|cancel_no_promotion|cancel_with_promotion)/($waiting_sizes)/|^BM_format_train_state/($waiting_sizes)\$|^BM_(read_account|fsync_small_write|replace_small_file|booking_seen_by_user)"
-  family startup "^BM_(startup_open|read_same_files|exit_save)/($startup_cases)/"
+  family bookings "^BM_(book|cancel_waiting|cancel_no_promotion|cancel_with_promotion)/($waiting_sizes)/|^BM_booking_seen_by_user"
+  family startup "^BM_startup_open/($startup_cases)/"
   family login '^BM_(make_verifier|verify_password|pause_alone|pause_with_verify|signup_seen_by_user)'
   if grep -q $'\terror_occurred\ttrue' "$figures"; then
     echo "run.sh: some benchmarks stopped with an error:" >&2
@@ -262,73 +259,62 @@ report_data() {
   done
 }
 
+# A figure against its floor: median, then least, each with its ratio. NAME's keys are those
+# of proc_time (PREFIX proc) or of time_against_floor (PREFIX bench).
+floor_rows() {
+  local label=$1 floor_label=$2 value median min floor_median floor_min
+  if [ "$3" = proc ]; then
+    median=$(pu "$4" wall_median_ms) min=$(pu "$4" wall_min_ms)
+    floor_median=$(pu "$4" floor_wall_median_ms) floor_min=$(pu "$4" floor_wall_min_ms)
+  else
+    median=$(fig "$4" median_us) min=$(fig "$4" min_us)
+    floor_median=$(fig "$4" floor_median_us) floor_min=$(fig "$4" floor_min_us)
+  fi
+  row "$label" "$(t "$median")" "$floor_label" "$(t "$floor_median")" "$(ratio "$median" "$floor_median")"
+  row "  least of the runs" "$(t "$min")" "  least of the floor's" "$(t "$floor_min")" "$(ratio "$min" "$floor_min")"
+}
+
 report_processes() {
-  local c n desk_us true_us read_us cat_us first_us floor_us
-  true_us=$(pu true wall_median_ms)
-  first_us=$(pu first wall_median_ms)
-  floor_us=$(pu floor wall_median_ms)
-  heading "Whole process: start to the home screen, then Exit (input \" 3\"); wall time, median [min]; N x B is N accounts with B bookings each"
-  row "figure" "value" "reference" "value" "ratio"
-  row "first start, empty dir (fresh each run)" "$(t "$first_us")" "/bin/true" "$(t "$true_us")" "$(ratio "$first_us" "$true_us")"
-  row "  [min $(t "$(pu first wall_min_ms)"), cpu $(t "$(pu first cpu_median_ms)")]" "" "C floor: same files, 16 fsyncs" "$(t "$floor_us")" "$(ratio "$first_us" "$floor_us")"
+  local c
+  heading "Whole process: start to the home screen, then Exit (input \" 3\"); wall time, median and least, interleaved with the floor; N x B is N accounts with B bookings each"
+  row "figure" "value" "floor" "value" "ratio"
+  floor_rows "first start, empty dir (fresh each run)" "C: same files, 16 fsyncs" proc first
   for c in "${cases[@]}"; do
-    n=$(accounts_of "$c")
-    desk_us=$(pu "desk:$c" wall_median_ms)
-    read_us=$(pu "read:$c" wall_median_ms)
-    cat_us=$(pu "cat:$c" wall_median_ms)
-    row "start + Exit, $(case_label "$c")" "$(t "$desk_us")" "/bin/true" "$(t "$true_us")" "$(ratio "$desk_us" "$true_us")"
-    row "  [min $(t "$(pu "desk:$c" wall_min_ms)"), cpu $(t "$(pu "desk:$c" cpu_median_ms)")]" "" "reading its files (read_reference)" "$(t "$read_us")" "$(ratio "$desk_us" "$read_us")"
-    row "" "" "cat of its files (find | cat)" "$(t "$cat_us")" "$(ratio "$desk_us" "$cat_us")"
-    [ "$n" -gt 0 ] &&
-      row "  per account, less /bin/true" "$(t "$(calc '($1-$2)/$3' "$desk_us" "$true_us" "$n")")" "reading per account" "$(t "$(calc '($1-$2)/$3' "$read_us" "$true_us" "$n")")" ""
-    row "  peak resident memory (ru_maxrss)" "$(kb "$(fig "proc:desk:$c" maxrss_kb)")" "read_reference" "$(kb "$(fig "proc:read:$c" maxrss_kb)")" "$(ratio "$(fig "proc:desk:$c" maxrss_kb)" "$(fig "proc:read:$c" maxrss_kb)")"
+    floor_rows "start + Exit, $(case_label "$c")" "C: the desk's calls per file" proc "desk:$c"
+    row "  peak resident memory (ru_maxrss)" "$(kb "$(fig "proc:desk:$c" maxrss_kb)")" "  the floor's" "$(kb "$(fig "proc:desk:$c" floor_maxrss_kb)")" "$(ratio "$(fig "proc:desk:$c" maxrss_kb)" "$(fig "proc:desk:$c" floor_maxrss_kb)")"
   done
   row "pause run (\" x3\"): wall" "$(t "$(pu pause wall_median_ms)")" "CPU of the whole run (user + sys)" "$(t "$(pu pause cpu_median_ms)")" "$(pct "$(pu pause cpu_median_ms)" "$(pu pause wall_median_ms)")"
-  row "  the same without the pause (\" 3\")" "$(t "$(pu "desk:${cases[1]}" wall_median_ms)")" "its CPU time" "$(t "$(pu "desk:${cases[1]}" cpu_median_ms)")" ""
 }
 
 report_screens() {
   heading "Screens (in process)"
-  row "figure" "value" "reference" "value" "ratio"
-  row "round: menu, upcoming, key, menu" "$(t "$(fig BM_screen_round us)")" "same $(num "$(fig BM_screen_round bytes)") bytes to /dev/null" "$(t "$(fig BM_devnull_same_bytes us)")" "$(ratio "$(fig BM_screen_round us)" "$(fig BM_devnull_same_bytes us)")"
+  row "figure" "value" "floor" "value" "ratio"
+  floor_rows "round on a pseudo-terminal" "same $(num "$(fig BM_screen_round bytes)") bytes, same 2 writes" bench BM_screen_round
   row "resident after 100,000 rounds" "$(kb "$(fig BM_resident_after_rounds/100000 rss_after_kb)")" "after 100 rounds" "$(kb "$(fig BM_resident_after_rounds/100 rss_after_kb)")" "$(ratio "$(fig BM_resident_after_rounds/100000 rss_after_kb)" "$(fig BM_resident_after_rounds/100 rss_after_kb)")"
   row "  growth during 100,000 rounds" "$(kb "$(fig BM_resident_after_rounds/100000 rss_growth_kb)")" "during 100 rounds" "$(kb "$(fig BM_resident_after_rounds/100 rss_growth_kb)")" ""
   row "  time of 100,000 rounds (driver, login)" "$(t "$(fig BM_resident_after_rounds/100000 us)")" "per round" "$(t "$(calc '$1/100000' "$(fig BM_resident_after_rounds/100000 us)")")" ""
 }
 
-# One operation on the waiting scene at each list length: its time against its fsyncs, its
-# calls, and how its time grows with the list.
+# One operation on the waiting scene at each list length against its floor, its calls, and
+# how its time grows with the list.
 report_operation() {
-  local name=$1 label=$2 w largest=10
-  for w in 10 1000 10000 100000; do
+  local name=$1 label=$2 floor_label=$3 w largest=10
+  for w in 10 8094 100010; do
     [ -n "$(fig "$name/$w" us)" ] || continue
     largest=$w
-    row "$label, $w waiting" "$(t "$(fig "$name/$w" us)")" "its $(num "$(fig "$name/$w" fsyncs)") fsyncs" "$(t "$(fig "$name/$w" fsync_us)")" "$(ratio "$(fig "$name/$w" us)" "$(fig "$name/$w" fsync_us)")"
-    row "  reads $(num "$(fig "$name/$w" reads)"), writes $(num "$(fig "$name/$w" writes)"), $(num "$(fig "$name/$w" bytes_written)") bytes written" "" "all its file calls" "$(t "$(fig "$name/$w" fs_call_us)")" "$(pct "$(fig "$name/$w" fs_call_us)" "$(fig "$name/$w" us)")"
+    floor_rows "$label, $w waiting" "$floor_label" bench "$name/$w"
+    row "  $(num "$(fig "$name/$w" fsyncs)") fsyncs, $(num "$(fig "$name/$w" names)") renames/links/unlinks, $(num "$(fig "$name/$w" bytes_written)") bytes written" "" "" "" ""
   done
-  row "  time at $largest waiting against at 10" "" "" "" "$(ratio "$(fig "$name/$largest" us)" "$(fig "$name/10" us)")"
-}
-
-# The text of the train file that every booking and cancellation rewrites whole.
-report_format() {
-  local w
-  for w in 10 1000 10000 100000; do
-    [ -n "$(fig "BM_format_train_state/$w" us)" ] || continue
-    row "format the train file, $w waiting" "$(t "$(fig "BM_format_train_state/$w" us)")" "book a seat, $w waiting" "$(t "$(fig "BM_book/$w" us)")" "$(pct "$(fig "BM_format_train_state/$w" us)" "$(fig "BM_book/$w" us)")"
-  done
+  row "  time at $largest waiting against at 10" "" "" "" "$(ratio "$(fig "$name/$largest" median_us)" "$(fig "$name/10" median_us)")"
 }
 
 report_bookings() {
-  heading "Booking and cancellation on a real directory (train 0, the matching passenger last in the list)"
-  row "figure" "value" "reference" "value" "ratio"
-  report_operation BM_book "book a seat"
-  report_operation BM_cancel_no_promotion "cancel, nobody promoted"
-  report_operation BM_cancel_with_promotion "cancel, last entry promoted"
-  report_format
-  row "read one account file (read_account)" "$(t "$(fig BM_read_account us)")" "" "" ""
-  heading "What one durable write costs on this disk"
-  row "one fsync after a small in-place write" "$(t "$(fig BM_fsync_small_write us)")" "" "" ""
-  report_calls BM_replace_small_file "replace a small file (the store's way)"
+  heading "Booking and cancellation on a real directory (train 0, the matching passenger last in the list), interleaved with the floor"
+  row "figure" "value" "floor" "value" "ratio"
+  report_operation BM_book "book a seat" "append one line + fsync"
+  report_operation BM_cancel_waiting "cancel a waiting booking" "one rename-based rewrite"
+  report_operation BM_cancel_no_promotion "cancel, nobody promoted" "one rename-based rewrite"
+  report_operation BM_cancel_with_promotion "cancel, last entry promoted" "two rename-based rewrites"
   heading "The booking as the user meets it: compartment key to the main menu, without the 1 s pause"
   row "figure" "value" "reference" "value" "ratio"
   report_calls BM_booking_seen_by_user "compartment key to main menu"
@@ -352,18 +338,15 @@ report_calls() {
 }
 
 report_startup() {
-  local k n open read save
-  heading "Start-up pass in process (data_store::open: load, check against every account file); N x B as above"
-  row "figure" "value" "reference" "value" "ratio"
+  local k open
+  heading "Start-up pass in process (the store's open: load, check against every account file), interleaved with the floor; N x B as above"
+  row "figure" "value" "floor" "value" "ratio"
   for k in ${startup_cases//|/ }; do
-    open=BM_startup_open/$k read=BM_read_same_files/$k save=BM_exit_save/$k n=${k%/*}
+    open=BM_startup_open/$k
     [ -n "$(fig "$open" us)" ] || continue
-    row "open, $(case_label "${k/\//x}")" "$(t "$(fig "$open" us)")" "open/read/close the same files" "$(t "$(fig "$read" us)")" "$(ratio "$(fig "$open" us)" "$(fig "$read" us)")"
-    row "  per account" "$(t "$(calc '$1/$2' "$(fig "$open" us)" "$n")")" "per account file" "$(t "$(calc '$1/$2' "$(fig "$read" us)" "$n")")" ""
+    floor_rows "open, $(case_label "${k/\//x}")" "the desk's calls per file" bench "$open"
     row "  in its file calls ($(num "$(fig "$open" reads)") files read)" "$(t "$(fig "$open" fs_call_us)")" "outside them" "$(t "$(calc '$1-$2' "$(fig "$open" us)" "$(fig "$open" fs_call_us)")")" ""
     row "  peak resident, whole benchmark" "$(kb "$(fig "$open" peak_rss_kb)")" "" "" ""
-    row "save of Exit (13 files), $(case_label "${k/\//x}")" "$(t "$(fig "$save" us)")" "its $(num "$(fig "$save" fsyncs)") fsyncs" "$(t "$(fig "$save" fsync_us)")" "$(ratio "$(fig "$save" us)" "$(fig "$save" fsync_us)")"
-    row "  $(num "$(fig "$save" bytes_written)") bytes written" "" "all its file calls" "$(t "$(fig "$save" fs_call_us)")" "$(pct "$(fig "$save" fs_call_us)" "$(fig "$save" us)")"
   done
 }
 

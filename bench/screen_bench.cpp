@@ -1,11 +1,17 @@
-// A round of screens: the main menu, '3', the upcoming travels of an account with three
-// bookings, a key, and the main menu again; against writing the same bytes to /dev/null in
-// the same two writes a terminal console makes (it writes out before each key read).
+// A round of screens on a pseudo-terminal: the main menu, '3', the upcoming travels of an
+// account with three bookings, a key, and the main menu again, written through the desk's
+// own terminal output; interleaved with its floor, the same bytes written to the same
+// terminal in the same two writes (the desk writes out before each key it reads). A thread
+// reads the other end, as a terminal emulator would.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <memory>
+#include <array>
+#include <stdexcept>
+#include <thread>
 
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
@@ -13,84 +19,142 @@
 #include "reservations/reservation_screens.hpp"
 #include "scenes.hpp"
 #include "shell/home.hpp"
-#include "support/scripted_console.hpp"
+#include "shell/terminal_output.hpp"
+#include "timed_operation.hpp"
 
 namespace railway::bench {
 namespace {
 
-using testing::scripted_console;
+// A pseudo-terminal whose far end is read to nothing by a thread of its own.
+class drained_pty {
+  public:
+    drained_pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+        drain_ = std::thread([fd = master_] {
+            std::array<char, 65536> buffer;
+            // Ends once the near end is closed.
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+        });
+    }
+    ~drained_pty() {
+        ::close(slave_);
+        drain_.join();
+        ::close(master_);
+    }
+    drained_pty(const drained_pty&) = delete;
+    drained_pty& operator=(const drained_pty&) = delete;
 
-// A scripted console and a desk on it; replaced now and then, since the console keeps
-// every byte written and every key typed.
-struct scripted_session {
-    explicit scripted_session(reservation_store& store) : d{con, store, least_cost()} {}
-    scripted_console con;
-    desk d;
+    [[nodiscard]] int terminal() const { return slave_; }
+
+  private:
+    int master_;
+    int slave_ = -1;
+    std::thread drain_;
+};
+
+// Keys from a script, output through the desk's terminal output to a descriptor, written out
+// before every read as the terminal console does. Nothing sleeps.
+class fd_console final : public console {
+  public:
+    explicit fd_console(int fd) : out_(fd) {}
+
+    void type(std::string_view keys) {
+        if (at_ == keys_.size()) {
+            keys_.clear();
+            at_ = 0;
+        }
+        keys_ += keys;
+    }
+    void write(std::string_view text) override { out_.write(text); }
+    void clear() override { out_.clear(); }
+    void set_colours() override { out_.set_colours(); }
+    void list_directory() override {}
+    void report(std::string_view line) override { out_.write(line); }
+    [[nodiscard]] int read_key() override {
+        out_.flush();
+        if (at_ == keys_.size()) throw end_of_input{};
+        return static_cast<unsigned char>(keys_[at_++]);
+    }
+    [[nodiscard]] std::string read_line() override {
+        std::string line;
+        for (int k = read_key(); k != '\n' && k != '\r'; k = read_key())
+            line += static_cast<char>(k);
+        return line;
+    }
+    [[nodiscard]] clock::time_point now() override { return clock::now(); }
+    void pause_until(clock::time_point) override { out_.flush(); }
+
+  private:
+    terminal_output out_;
+    std::string keys_;
+    std::size_t at_ = 0;
 };
 
 constexpr std::string_view round_keys = "3x";
-constexpr std::size_t rounds_per_session = 1024;
 
 // One round; false unless the screens went where the round expects.
-bool round(scripted_session& s, const current_user& u) {
-    s.con.type(round_keys);
-    if (mainmenu(s.con, u).id != screen::check_upcoming) return false;
-    return check_upcoming(s.d, u).id == screen::mainmenu;
+bool round(fd_console& con, desk& d, const current_user& u) {
+    con.type(round_keys);
+    if (mainmenu(con, u).id != screen::check_upcoming) return false;
+    return check_upcoming(d, u).id == screen::mainmenu;
+}
+
+// Whatever the pipe holds now.
+std::string drain_pipe(int fd) {
+    std::string bytes;
+    std::array<char, 4096> buffer;
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 0) == 1;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+// The bytes of the two writes of one round, as the terminal output makes them.
+std::array<std::string, 2> round_writes(reservation_store& store, const current_user& u) {
+    std::array<int, 2> p{};
+    if (::pipe(p.data()) != 0) throw std::runtime_error("no pipe");
+    std::array<std::string, 2> writes;
+    {
+        fd_console con(p[1]);
+        desk d{con, store, least_cost()};
+        con.type(round_keys);
+        (void)mainmenu(con, u);
+        writes[0] = drain_pipe(p[0]);
+        (void)check_upcoming(d, u);
+        writes[1] = drain_pipe(p[0]);
+    }
+    ::close(p[0]);
+    ::close(p[1]);
+    return writes;
 }
 
 void BM_screen_round(benchmark::State& state) {
-    posix_file_system fs;
+    posix_file_system disk;
+    counting_file_system fs{disk};
     bench_store s(fs, viewer_scene());
     const current_user u{std::string(viewer), generated_token()};
-    auto session = std::make_unique<scripted_session>(s.store());
-    std::size_t bytes = 0;
-    std::size_t rounds = 0;
-    for (auto _ : state) {
-        if (++rounds % rounds_per_session == 0) {
-            bytes += session->con.output().size();
-            session = std::make_unique<scripted_session>(s.store());
-        }
-        if (!round(*session, u)) {
-            state.SkipWithError("the screens did not go as expected");
-            break;
-        }
-    }
-    bytes += session->con.output().size();
-    state.counters["bytes"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
-    add_memory_counters(state);
+    const auto writes = round_writes(s.store(), u);
+    const drained_pty pty;
+    fd_console con(pty.terminal());
+    desk d{con, s.store(), least_cost()};
+    time_against_floor(
+        state, fs, [&] { return round(con, d, u); }, [] {},
+        [&] {
+            for (const std::string& w : writes)
+                if (::write(pty.terminal(), w.data(), w.size()) != static_cast<ssize_t>(w.size()))
+                    return false;
+            return true;
+        },
+        [] {});
+    state.counters["bytes"] = static_cast<double>(writes[0].size() + writes[1].size());
 }
-BENCHMARK(BM_screen_round)->Unit(benchmark::kMicrosecond);
-
-// The bytes of the two screens of one round, as the scripted console records them.
-std::pair<std::string, std::string> round_output() {
-    posix_file_system fs;
-    bench_store s(fs, viewer_scene());
-    const current_user u{std::string(viewer), generated_token()};
-    scripted_session session(s.store());
-    session.con.type(round_keys);
-    (void)mainmenu(session.con, u);
-    std::string menu = session.con.take_output();
-    (void)check_upcoming(session.d, u);
-    return {std::move(menu), session.con.take_output()};
-}
-
-void BM_devnull_same_bytes(benchmark::State& state) {
-    const auto [menu, view] = round_output();
-    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        state.SkipWithError("cannot open /dev/null");
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(::write(fd, menu.data(), menu.size()));
-        benchmark::DoNotOptimize(::write(fd, view.data(), view.size()));
-    }
-    ::close(fd);
-    state.counters["bytes"] = static_cast<double>(menu.size() + view.size());
-    add_memory_counters(state);
-}
-BENCHMARK(BM_devnull_same_bytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_screen_round)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace railway::bench

@@ -12,8 +12,6 @@ namespace railway {
 // outcome has the operation's own line.
 [[nodiscard]] inline std::string_view outcome_line(op_status s) {
     switch (s) {
-        case op_status::done_train_unsaved:
-            return "\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT THE NEXT START.";
         case op_status::done_promotion_pending:
             return "\n\t\tNOTE : THE WAITING PASSENGER GETS THE FREED SEAT AT THE NEXT START.";
         case op_status::no_pnr_left:

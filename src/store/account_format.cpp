@@ -36,12 +36,10 @@ bool read_record(field_reader& in, passenger& p) {
 // reads this form to the same values.
 template <int digits, typename number>
 bool plain_number(const char*& at, const char* end, number& out) {
-    const char* p = at;
-    std::uint64_t value = 0;
-    while (p < end && p - at < digits && static_cast<unsigned char>(*p - '0') < 10)
-        value = value * 10 + static_cast<unsigned char>(*p++ - '0');
-    if (p == at || p == end || *p != ' ') return false;
-    out = static_cast<number>(value);
+    const leading_digits d = read_digits(at, end, digits);
+    const char* p = at + d.count;
+    if (d.count == 0 || p == end || *p != ' ') return false;
+    out = static_cast<number>(d.value);
     at = p + 1;
     return true;
 }
@@ -118,6 +116,24 @@ account parse_account(std::string_view text) {
     while (const auto p = in.next()) a.bookings.push_back(*p);
     a.unreadable = std::string(in.rest());
     return a;
+}
+
+bool torn_line(std::string_view rest) {
+    if (!rest.starts_with('\n')) return false;
+    constexpr int numbers_before_status = 6;
+    int numbers = 0;
+    bool in_number = false;
+    for (const char c : rest.substr(1)) {
+        if (c >= '0' && c <= '9') {
+            numbers += in_number ? 0 : 1;
+            in_number = true;
+        } else if (c == ' ' && in_number) {
+            in_number = false;
+        } else {
+            return false;
+        }
+    }
+    return numbers <= numbers_before_status;
 }
 
 namespace {

@@ -76,13 +76,17 @@ void read_buffer::reserve_more(std::size_t n) {
 
 io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
                                            read_buffer& into) {
-    constexpr std::size_t chunk = 16384;
-    into.size_ = 0;
     unique_file f(fs, fs.open(path, O_RDONLY | O_NONBLOCK, 0));
     if (!f.valid()) return failure_of(f.get());
+    return read_open_file(fs, f.get(), into);
+}
+
+io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer& into) {
+    constexpr std::size_t chunk = 16384;
+    into.size_ = 0;
     // Checked before the first read: a FIFO would wait for a writer, a device could give
     // anything.
-    const auto info = fs.fstat(f.get());
+    const auto info = fs.fstat(fd);
     if (!info) return info.failure();
     if (info->kind != file_kind::regular) return io_error(not_regular_error(info->kind));
     into.file_ = *info;
@@ -93,7 +97,7 @@ io_result<std::string_view> read_file_into(file_system& fs, const std::string& p
         into.reserve_more(chunk);
         const std::size_t room =
             std::min(into.capacity_ - into.size_, max_file_size + 1 - into.size_);
-        const long n = fs.read(f.get(), std::span<char>(into.data_.get() + into.size_, room));
+        const long n = fs.read(fd, std::span<char>(into.data_.get() + into.size_, room));
         if (n < 0) return failure_of(static_cast<int>(n));
         into.size_ += static_cast<std::size_t>(n);
         if (into.size_ > max_file_size) return io_error(EFBIG);
@@ -103,6 +107,47 @@ io_result<std::string_view> read_file_into(file_system& fs, const std::string& p
         if (into.size_ == known && static_cast<std::size_t>(n) < room) break;
     }
     return into.view();
+}
+
+namespace {
+
+// For reading and appending, or else for reading alone when writing is not allowed.
+int open_to_append(file_system& fs, const std::string& path, bool& writable) {
+    const int fd = fs.open(path, O_RDWR | O_APPEND | O_NONBLOCK, 0);
+    writable = fd >= 0;
+    return fd == -EACCES ? fs.open(path, O_RDONLY | O_NONBLOCK, 0) : fd;
+}
+
+}  // namespace
+
+appendable_file::appendable_file(file_system& fs, const std::string& path)
+    : fs_(fs), file_(fs, open_to_append(fs, path, writable_)) {}
+
+io_result<std::string_view> appendable_file::read(read_buffer& into) {
+    if (!file_.valid()) return failure_of(file_.get());
+    auto text = read_open_file(fs_, file_.get(), into);
+    read_ = text.ok();
+    if (text) {
+        size_ = text->size();
+        mode_ = into.file().mode;
+    }
+    return text;
+}
+
+append_result appendable_file::append(std::string_view bytes) {
+    if (!read_ || !writable_ || size_ + bytes.size() > max_file_size)
+        return append_result::unchanged;
+    // An older desk's file readable to others becomes private as it is written, as a rewrite
+    // would make it; the flush below makes the mode durable with the line.
+    if ((mode_ & 077) != 0 && fs_.fchmod(file_.get(), private_file_mode) != 0)
+        return append_result::unchanged;
+    if (write_all(fs_, file_.get(), bytes) && fs_.fsync(file_.get()) == 0) {
+        // Durable once flushed, whatever the close says.
+        (void)file_.reset();
+        return append_result::appended;
+    }
+    const bool undone = fs_.ftruncate(file_.get(), size_) == 0 && fs_.fsync(file_.get()) == 0;
+    return undone ? append_result::unchanged : append_result::unsure;
 }
 
 io_result<std::string> read_file(file_system& fs, const std::string& path) {

@@ -32,8 +32,7 @@ class read_buffer {
     [[nodiscard]] const file_info& file() const { return file_; }
 
   private:
-    friend io_result<std::string_view> read_file_into(file_system&, const std::string&,
-                                                      read_buffer&);
+    friend io_result<std::string_view> read_open_file(file_system&, int, read_buffer&);
     // Room for at least n more bytes after the size.
     void reserve_more(std::size_t n);
 
@@ -47,6 +46,43 @@ class read_buffer {
 // that buffer.
 [[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
                                                          read_buffer& into);
+// The same of a file the caller has opened, read from where it stands.
+[[nodiscard]] io_result<std::string_view> read_open_file(file_system& fs, int fd,
+                                                         read_buffer& into);
+
+enum class append_result {
+    appended,
+    // Nothing of it stayed: the file is as it was read.
+    unchanged,
+    // It could be neither made durable nor taken back: the bytes may be in the file or not.
+    unsure,
+};
+
+// A file read whole and then, when its content allows, added to at its end, on one open
+// descriptor, so that what is added follows exactly what was read. A file that may not be
+// written (its owner's write bit taken away, say) is still read, and cannot be added to.
+class appendable_file {
+  public:
+    appendable_file(file_system& fs, const std::string& path);
+
+    // As read_file_into.
+    [[nodiscard]] io_result<std::string_view> read(read_buffer& into);
+    [[nodiscard]] bool writable() const { return writable_; }
+    // The bytes after what was read, made durable, and the file made its owner's alone. A file
+    // that would pass max_file_size is left alone; a write or flush that fails is taken back,
+    // cutting the file to what was read.
+    [[nodiscard]] append_result append(std::string_view bytes);
+
+  private:
+    file_system& fs_;
+    // Set while the file is opened, before file_.
+    bool writable_ = false;
+    unique_file file_;
+    // What read() found, and that it found it.
+    std::size_t size_ = 0;
+    unsigned mode_ = 0;
+    bool read_ = false;
+};
 
 // What a replacement left under the name.
 enum class [[nodiscard]] write_outcome{

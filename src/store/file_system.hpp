@@ -64,6 +64,8 @@ class file_system {
     [[nodiscard]] virtual io_result<file_info> stat(const std::string& path) = 0;
     [[nodiscard]] virtual io_result<file_info> fstat(int fd) = 0;
     [[nodiscard]] virtual int fchmod(int fd, unsigned mode) = 0;
+    // Cuts an open file back to size bytes: what takes back an append that cannot be kept.
+    [[nodiscard]] virtual int ftruncate(int fd, unsigned long long size) = 0;
 };
 
 // Not final: a test may change one call of the real file system and keep the rest.
@@ -86,6 +88,7 @@ class posix_file_system : public file_system {
     io_result<file_info> stat(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
     int fchmod(int fd, unsigned mode) override;
+    int ftruncate(int fd, unsigned long long size) override;
 
   private:
     std::vector<held_root> roots_;

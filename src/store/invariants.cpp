@@ -23,6 +23,9 @@ class checking_visitor : public record_visitor {
             odd_.push_back("PNR " + std::to_string(p.PNR) + " of " + std::string(user) +
                            " is confirmed on seat " + std::to_string(p.seatno) + ".");
     }
+    void torn(std::string_view user, std::string_view /*whole*/) override {
+        odd_.push_back(std::string(user) + ".txt ends in an unfinished booking line.");
+    }
 
     ledger_builder ledger_;
     std::vector<std::pair<long long, std::string>> pnrs_;
@@ -86,7 +89,8 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-checked_record check_record(file_system& fs, const std::string& root, check_scope scope) {
+checked_record check_record(file_system& fs, const std::string& root, check_scope scope,
+                            const desk_state* own) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
     checking_visitor v;
@@ -102,9 +106,13 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
-    check_pnrs(v.pnrs_, pnr_text ? parse_pnr(*pnr_text) : std::nullopt, out);
+    const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
+    check_pnrs(v.pnrs_, own && stored ? std::optional(std::min(*stored, own->next_pnr)) : stored,
+               out);
     for (int i = 0; i < train_count; ++i) {
-        if (scope == check_scope::everything)
+        if (scope == check_scope::everything && own)
+            check_train(l, i, own->trains[i], out);
+        else if (scope == check_scope::everything)
             check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
         else
             for (const compartment c : all_compartments) check_free_seat(l, i, c, out);

@@ -6,11 +6,14 @@
 //   each train's counters are its confirmed bookings, its waiting list its waiting bookings
 //   in PNR order;
 //   no compartment has a free seat while someone waits for it.
+#include <span>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "store/file_system.hpp"
 #include "store/ledger.hpp"
+#include "store/train_state.hpp"
 
 namespace railway {
 
@@ -35,9 +38,17 @@ struct checked_record {
     ledger record;
 };
 
+// A running desk's own train states and next PNR, which it checks in place of its train files:
+// those lag behind the record until its Exit.
+struct desk_state {
+    std::span<const train_state, train_count> trains;
+    long long next_pnr;
+};
+
 // The account files read once and, as far as the scope holds them, the train files and the
-// counter checked against them.
+// counter checked against them; with a desk's own state, that state in place of its files
+// (and its next PNR beside the counter file, which holds a block past it).
 [[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
-                                          check_scope scope);
+                                          check_scope scope, const desk_state* own = nullptr);
 
 }  // namespace railway

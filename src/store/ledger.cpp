@@ -36,6 +36,7 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
         account_reader in(*read);
         while (const auto p = in.next()) visit.booking(user, *p);
+        if (torn_line(in.rest())) visit.torn(user, in.read_part());
     }
     return {};
 }
@@ -54,58 +55,76 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
                                       ' ' + std::to_string(p.seatno));
         l_.held.hold(*train, *cmpt, p.seatno);
     } else if (p.status == status_waiting) {
-        l_.waiting[t].push_back({user, p.PNR, p.cmpt});
+        // The bookings of an account come together.
+        if (names_.empty() || user != last_user_) {
+            names_.emplace_back(user);
+            last_user_ = user;
+        }
+        waiting_[t].push_back({p.PNR, static_cast<std::uint32_t>(names_.size() - 1),
+                               static_cast<std::uint32_t>(p.cmpt)});
     }
+}
+
+void ledger_builder::torn(std::string_view user, std::string_view whole) {
+    l_.torn.emplace_back(user, whole);
 }
 
 namespace {
 
-bool before(const waitlist& a, const waitlist& b) {
-    return a.PNR != b.PNR ? a.PNR < b.PNR : a.p_user < b.p_user;
-}
-
 // A stable sort by PNR, digit by digit of its distance from the smallest: the lists are long,
 // their PNRs close together, and a comparison sort of them cost more than reading the files.
-void radix_sort_by_pnr(std::vector<waitlist>& list, std::vector<waitlist>& scratch) {
+template <typename entry>
+void radix_sort_by_pnr(std::vector<entry>& list, std::vector<entry>& scratch) {
     constexpr int digit_bits = 11;
     constexpr std::size_t buckets = std::size_t{1} << digit_bits;
-    const auto [low, high] =
-        std::minmax_element(list.begin(), list.end(),
-                            [](const waitlist& a, const waitlist& b) { return a.PNR < b.PNR; });
+    const auto [low, high] = std::minmax_element(
+        list.begin(), list.end(), [](const entry& a, const entry& b) { return a.PNR < b.PNR; });
     const unsigned long long lowest = static_cast<unsigned long long>(low->PNR);
     const unsigned long long range = static_cast<unsigned long long>(high->PNR) - lowest;
     scratch.resize(list.size());
     std::array<std::size_t, buckets> start{};
     for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += digit_bits) {
-        const auto digit = [&](const waitlist& w) {
+        const auto digit = [&](const entry& w) {
             return ((static_cast<unsigned long long>(w.PNR) - lowest) >> shift) & (buckets - 1);
         };
         start.fill(0);
-        for (const waitlist& w : list) ++start[digit(w)];
+        for (const entry& w : list) ++start[digit(w)];
         std::size_t at = 0;
         for (std::size_t& b : start) at += std::exchange(b, at);
-        for (const waitlist& w : list) scratch[start[digit(w)]++] = w;
+        for (const entry& w : list) scratch[start[digit(w)]++] = w;
         list.swap(scratch);
-    }
-}
-
-// PNR order, and the holders of one PNR (only in damaged files) in name order.
-void sort_waiting(std::vector<waitlist>& list, std::vector<waitlist>& scratch) {
-    if (std::is_sorted(list.begin(), list.end(), before)) return;
-    radix_sort_by_pnr(list, scratch);
-    for (auto run = list.begin(); run != list.end();) {
-        const auto next =
-            std::find_if(run, list.end(), [&](const waitlist& w) { return w.PNR != run->PNR; });
-        if (next - run > 1) std::sort(run, next, before);
-        run = next;
     }
 }
 
 }  // namespace
 
+// PNR order, and the holders of one PNR (only in damaged files) in name order.
+void ledger_builder::sort_waiting(std::vector<waiting_entry>& list,
+                                  std::vector<waiting_entry>& scratch) const {
+    const auto before = [&](const waiting_entry& a, const waiting_entry& b) {
+        return a.PNR != b.PNR ? a.PNR < b.PNR : names_[a.name] < names_[b.name];
+    };
+    if (std::is_sorted(list.begin(), list.end(), before)) return;
+    radix_sort_by_pnr(list, scratch);
+    for (auto run = list.begin(); run != list.end();) {
+        const auto next = std::find_if(run, list.end(),
+                                       [&](const waiting_entry& w) { return w.PNR != run->PNR; });
+        if (next - run > 1) std::sort(run, next, before);
+        run = next;
+    }
+}
+
 ledger ledger_builder::finish() {
-    std::vector<waitlist> scratch;
-    for (auto& list : l_.waiting) sort_waiting(list, scratch);
+    std::vector<waiting_entry> scratch;
+    for (int t = 0; t < train_count; ++t) {
+        std::vector<waiting_entry>& found = waiting_[t];
+        sort_waiting(found, scratch);
+        std::vector<waitlist>& list = l_.waiting[t];
+        list.reserve(found.size());
+        for (const waiting_entry& w : found)
+            list.push_back({names_[w.name], w.PNR, static_cast<int>(w.cmpt)});
+        std::vector<waiting_entry>().swap(found);
+    }
     return std::move(l_);
 }
 

@@ -2,8 +2,10 @@
 // What the account files say about the trains: the record from which seat counters, waiting
 // lists and the PNR counter are derived. Built by reading every account file once.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
@@ -21,6 +23,9 @@ class record_visitor {
   public:
     virtual ~record_visitor() = default;
     virtual void booking(std::string_view user, const passenger& p) = 0;
+    // The account's file ends in a line cut short while it was appended (see torn_line);
+    // whole is the file without it.
+    virtual void torn(std::string_view /*user*/, std::string_view /*whole*/) {}
 };
 
 // The account that could not be read, when one could not.
@@ -47,16 +52,31 @@ struct ledger {
     // Bookings of no train, station, compartment or status the railway has, one line each:
     // kept as they stand, counted nowhere, and said at every start until someone mends them.
     std::vector<std::string> unknown;
+    // Accounts whose file ends in a line cut short, each with the file as it was before.
+    std::vector<std::pair<std::string, std::string>> torn;
 };
 
 class ledger_builder : public record_visitor {
   public:
     void booking(std::string_view user, const passenger& p) override;
+    void torn(std::string_view user, std::string_view whole) override;
     // Puts the waiting lists in PNR order; the ledger is complete.
     [[nodiscard]] ledger finish();
 
   private:
+    // A waiting booking as the scan finds it: its passenger an index into names_, so that a
+    // million of them are a fraction of the size of the lists they become.
+    struct waiting_entry {
+        long long PNR;
+        std::uint32_t name;
+        std::uint32_t cmpt;
+    };
+    void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
+
     ledger l_;
+    std::vector<short_name> names_;
+    std::string last_user_;
+    std::array<std::vector<waiting_entry>, train_count> waiting_;
 };
 
 }  // namespace railway

@@ -51,6 +51,8 @@ class account_reader {
     // The next booking, or nothing at the first record that cannot be read.
     [[nodiscard]] std::optional<passenger> next();
     [[nodiscard]] std::string_view rest() const { return text_.substr(kept_); }
+    // The text before the rest: the token and every booking read.
+    [[nodiscard]] std::string_view read_part() const { return text_.substr(0, kept_); }
 
   private:
     std::string_view text_;
@@ -64,5 +66,10 @@ class account_reader {
 // The most bytes the account's file can come to: format_account's, and one more for each
 // waiting booking, whose seat 0 becomes a seat of up to two digits when it is promoted.
 [[nodiscard]] std::size_t largest_size(const account& a);
+
+// Whether the rest of an account file is what a stop while a booking's line was being
+// appended leaves: its line break and the start of the line as the desk writes it (numbers
+// and single blanks), without the status that ends every whole record.
+[[nodiscard]] bool torn_line(std::string_view rest);
 
 }  // namespace railway

@@ -183,6 +183,10 @@ int posix_file_system::fchmod(int fd, unsigned mode) {
     return result(::fchmod(fd, static_cast<mode_t>(mode)));
 }
 
+int posix_file_system::ftruncate(int fd, unsigned long long size) {
+    return retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); });
+}
+
 int unique_file::reset() {
     if (fd_ < 0) return 0;
     const int r = fs_->close(fd_);

@@ -37,9 +37,6 @@ struct open_report {
 // How an operation that changes bookings went.
 enum class op_status {
     done,
-    // Done and in the record; a derived file could not be written and is rebuilt from the
-    // record at the next start.
-    done_train_unsaved,
     // The cancellation is done; the passenger waiting for the freed seat could not be given
     // it now and gets it at the next start.
     done_promotion_pending,
@@ -64,8 +61,7 @@ enum class op_status {
 };
 
 [[nodiscard]] inline bool succeeded(op_status s) {
-    return s == op_status::done || s == op_status::done_train_unsaved ||
-           s == op_status::done_promotion_pending;
+    return s == op_status::done || s == op_status::done_promotion_pending;
 }
 
 struct booking_request {

@@ -72,7 +72,10 @@ bool text_store::replace(const std::string& dir, std::string_view name, std::str
 }
 
 bool text_store::write_account(std::string_view user, const account& a) {
-    const std::string text = format_account(a);
+    return write_account_text(user, format_account(a));
+}
+
+bool text_store::write_account_text(std::string_view user, std::string_view text) {
     // No write makes a file that the next start would refuse to read.
     return text.size() <= max_file_size && replace(root_, account_file(user), text);
 }
@@ -80,7 +83,22 @@ bool text_store::write_account(std::string_view user, const account& a) {
 bool text_store::save_pnr() {
     const bool ok = replace(trains_dir_, pnr_file_name, format_pnr(cPNR_));
     pnr_dirty_ = !ok;
+    if (ok) reserved_ = cPNR_;
     return ok;
+}
+
+// PNRs are issued from a block that the counter file reserves, so a booking need not write it:
+// after a stop the next start takes up the count past the block, leaving a gap but never
+// issuing a PNR again, not even one cancelled since. Exit writes the exact next PNR.
+std::optional<long long> text_store::issue_pnr() {
+    constexpr long long block = 1000;
+    if (cPNR_ >= reserved_) {
+        const long long until = pnr_exhausted - cPNR_ > block ? cPNR_ + block : pnr_exhausted;
+        if (!replace(trains_dir_, pnr_file_name, format_pnr(until))) return std::nullopt;
+        reserved_ = until;
+    }
+    pnr_dirty_ = true;
+    return cPNR_++;
 }
 
 bool text_store::save_train(train_id t) {
@@ -134,8 +152,13 @@ operation_lock::held text_store::hold_operation() {
 }
 
 checked_record text_store::read_checked() {
-    // The desk itself checks between its own operations, and writes nothing while it does.
-    if (lock_) return check_record(fs_, root_, check_scope::everything);
+    // The desk itself checks between its own operations, and writes nothing while it does;
+    // its train files and counter lag behind the record until its Exit, so what it holds is
+    // checked in their place.
+    if (lock_) {
+        const desk_state own{trains_, cPNR_};
+        return check_record(fs_, root_, check_scope::everything, &own);
+    }
     const auto cannot = [](std::string_view what, const std::string& path, const io_failure& f) {
         return checked_record{{std::string(what) + " \"" + path + "\": " + describe(f) + "."}, {}};
     };

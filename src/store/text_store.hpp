@@ -54,12 +54,21 @@ class text_store final : public reservation_store {
     // The operation lock for the operation in hand; false without it.
     [[nodiscard]] operation_lock::held hold_operation();
     [[nodiscard]] bool write_account(std::string_view user, const account& a);
+    [[nodiscard]] bool write_account_text(std::string_view user, std::string_view text);
+    // Nothing when the booking's line can be appended to the account file as read; otherwise
+    // the account with the booking, to be rewritten.
+    [[nodiscard]] static std::optional<account> whole_unless_appendable(const appendable_file& file,
+                                                                        std::string_view text,
+                                                                        const passenger& p);
     // Every write of a file; one whose undo failed leaves the store unsure.
     [[nodiscard]] bool replace(const std::string& dir, std::string_view name,
                                std::string_view content);
     // Each write leaves its file clean when it succeeds and dirty when not.
     [[nodiscard]] bool save_pnr();
     [[nodiscard]] bool save_train(train_id t);
+    // The next PNR, the counter file first holding a block past it; nothing when that file
+    // could not be written.
+    [[nodiscard]] std::optional<long long> issue_pnr();
 
     // Once the path names another directory than the locked one, another desk may be using
     // it: nothing more is written, even if the path comes back. Nothing is written either
@@ -78,6 +87,7 @@ class text_store final : public reservation_store {
     // The PNR counter as its file holds it; false when the file could not be taken as it
     // stands.
     [[nodiscard]] bool load_counter(std::vector<std::string>& notes);
+    void mend_torn_lines(const ledger& l, std::vector<std::string>& notes);
     void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes);
     void give_owed_seats(std::vector<std::string>& notes);
 
@@ -93,6 +103,11 @@ class text_store final : public reservation_store {
         bool unsure = false;
     };
     [[nodiscard]] served first_served(train_id t, compartment c);
+    // The entries of a train's list that wait for each compartment, kept beside the list as it
+    // changes, so that a booking need not walk a list of a hundred thousand.
+    void count_waiting(int train);
+    void add_waiting(train_id t, waitlist entry);
+    void drop_waiting(train_id t, std::vector<waitlist>::iterator entry);
     // Gives the seat to the first passenger waiting for the compartment, in memory and in
     // that passenger's account file; the train's own file is left to the caller.
     [[nodiscard]] promotion promote(train_id t, compartment c, int seat);
@@ -110,10 +125,15 @@ class text_store final : public reservation_store {
     bool unsure_ = false;
 
     std::array<train_state, train_count> trains_{};
+    std::array<std::array<int, compartment_count>, train_count> waiting_for_{};
     long long cPNR_ = first_pnr;
+    // What the counter file holds, as far as it is known to last: every PNR below it may be
+    // issued without writing the file first.
+    long long reserved_ = first_pnr;
     seat_map held_;
-    // What differs from its file, or may: written at Exit. A file whose write failed stays
-    // dirty, so Exit tries it again.
+    // What differs from its file, or may: written at Exit, and rebuilt from the account files
+    // by the next start after any other end. A file whose write failed stays dirty, so Exit
+    // tries it again.
     bool pnr_dirty_ = false;
     std::array<bool, train_count> train_dirty_{};
 };

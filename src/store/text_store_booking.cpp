@@ -1,13 +1,32 @@
-// Taking a seat or a waiting-list place, and giving one back: the changes to the files and to
-// the state in memory, in an order that a stop at any instant cannot make unsafe.
+// Taking a seat or a waiting-list place, and giving one back: the changes to the account files
+// and to the state in memory, in an order that a stop at any instant cannot make unsafe. The
+// train files and the counter follow at Exit; after any other end the next start rebuilds
+// them from the account files.
 #include <algorithm>
 
+#include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 
 namespace railway {
 
 bool text_store::someone_waits(train_id t, compartment c) const {
-    return waits_for(trains_[index_of(t)].wt, c);
+    return waiting_for_[index_of(t)][slot_of(c)] > 0;
+}
+
+void text_store::count_waiting(int train) {
+    waiting_for_[train] = {};
+    for (const waitlist& w : trains_[train].wt)
+        if (const auto c = compartment_from_code(w.cmpt)) ++waiting_for_[train][slot_of(*c)];
+}
+
+void text_store::add_waiting(train_id t, waitlist entry) {
+    if (const auto c = compartment_from_code(entry.cmpt)) ++waiting_for_[index_of(t)][slot_of(*c)];
+    state_of(t).wt.push_back(std::move(entry));
+}
+
+void text_store::drop_waiting(train_id t, std::vector<waitlist>::iterator entry) {
+    if (const auto c = compartment_from_code(entry->cmpt)) --waiting_for_[index_of(t)][slot_of(*c)];
+    state_of(t).wt.erase(entry);
 }
 
 io_result<bool> text_store::compartment_full(train_id t, compartment c) {
@@ -47,36 +66,58 @@ booking_result text_store::book(const booking_request& r) {
     p.status = seat != 0 ? status_confirmed : status_waiting;
     p.seatno = seat;
 
-    // The counter goes first, so a PNR is never issued twice; then the account line, the
-    // record of the booking; the train's file last, since the next start rebuilds it from
-    // the account files if the desk stops before it is written.
+    // The passenger's file is read first, to refuse a booking that would take it past what a
+    // start reads before a PNR is spent: a file the start cannot read stops every desk. The PNR
+    // is the one issue_pnr gives next.
     p.PNR = cPNR_;
-    auto a = read_account(r.user);
-    if (!a) return out;
-    a->bookings.push_back(p);
-    // Refused before anything is written: a file the start cannot read stops every desk.
-    if (largest_size(*a) > max_file_size) {
+    appendable_file file(fs_, account_path(r.user));
+    read_buffer buffer;
+    const auto text = file.read(buffer);
+    // An account file with a second name is not written: its bookings would count twice.
+    if (!text || !has_one_name(fs_, root_, buffer.file())) return out;
+    const std::optional<account> rewritten = whole_unless_appendable(file, *text, p);
+    const std::size_t size =
+        rewritten ? largest_size(*rewritten) : text->size() + booking_line(p).size();
+    if (size > max_file_size) {
         out.status = op_status::account_full;
         return out;
     }
-    ++cPNR_;
-    if (!save_pnr()) {
-        --cPNR_;
-        return out;
-    }
-    if (!write_account(r.user, *a)) {
+    // The PNR is spent once issued, whatever becomes of the booking.
+    if (!issue_pnr()) return out;
+    const append_result written =
+        rewritten ? (write_account(r.user, *rewritten) ? append_result::appended
+                                                       : append_result::unchanged)
+                  : file.append(booking_line(p));
+    if (written == append_result::unsure) unsure_ = true;
+    if (written != append_result::appended) {
         if (unsure_) out.status = op_status::unsure;
         return out;
     }
-
     if (p.status == status_confirmed) {
         ++t.seats(r.cmpt);
         held_.hold(r.train, r.cmpt, p.seatno);
     } else {
-        t.wt.push_back({std::string(r.user), p.PNR, p.cmpt});
+        add_waiting(r.train, {std::string(r.user), p.PNR, p.cmpt});
     }
-    out.status = save_train(r.train) ? op_status::done : op_status::done_train_unsaved;
+    train_dirty_[index_of(r.train)] = true;
+    out.status = op_status::done;
     return out;
+}
+
+// A file that ends in a whole record (or in the verifier alone), as the desk leaves every file
+// it writes, takes the booking's line at its end: one write and one flush. Any other (one with
+// an unreadable rest, say) is rewritten whole, the booking before whatever could not be read:
+// that account is given, with the booking in it.
+std::optional<account> text_store::whole_unless_appendable(const appendable_file& file,
+                                                           std::string_view text,
+                                                           const passenger& p) {
+    account_reader in(text);
+    while (in.next()) {
+    }
+    if (file.writable() && !in.token().empty() && in.rest().empty()) return std::nullopt;
+    account a = parse_account(text);
+    a.bookings.push_back(p);
+    return a;
 }
 
 cancel_result text_store::cancel(std::string_view user, const passenger& listed) {
@@ -91,10 +132,10 @@ cancel_result text_store::cancel(std::string_view user, const passenger& listed)
     out.cancelled = p;
     a->bookings.erase(it);
 
-    // The order of the writes: the canceller's account first, then the promoted passenger's,
-    // then the train's file. Stopped after the first, the seat is free and the waiting
-    // passenger still waits, which the next start puts right; after the second, the seat
-    // has passed over. Neither leaves a seat held twice or a booking in two states.
+    // The order of the writes: the canceller's account first, then the promoted passenger's.
+    // Stopped after the first, the seat is free and the waiting passenger still waits, which
+    // the next start puts right; after the second, the seat has passed over. Neither leaves a
+    // seat held twice or a booking in two states.
     if (!write_account(user, *a)) {
         if (unsure_) out.status = op_status::unsure;
         return out;
@@ -113,10 +154,9 @@ cancel_result text_store::cancel(std::string_view user, const passenger& listed)
     } else if (p.status == status_waiting) {
         const auto entry = std::find_if(t.wt.begin(), t.wt.end(),
                                         [&](const waitlist& w) { return w.PNR == p.PNR; });
-        if (entry != t.wt.end()) t.wt.erase(entry);
+        if (entry != t.wt.end()) drop_waiting(*train, entry);
     }
-    if (!save_train(*train) && out.status == op_status::done)
-        out.status = op_status::done_train_unsaved;
+    train_dirty_[index_of(*train)] = true;
     return out;
 }
 
@@ -157,7 +197,7 @@ text_store::promotion text_store::promote(train_id t, compartment c, int seat) {
     q.status = status_confirmed;
     q.seatno = seat;
     if (!write_account(s.entry->p_user, s.a)) return promotion::failed;
-    state.wt.erase(s.entry);
+    drop_waiting(t, s.entry);
     ++state.seats(c);
     held_.hold(t, c, seat);
     // Until the caller writes the train's file, Exit must.

@@ -67,6 +67,7 @@ open_report text_store::open() {
                                "; nothing was repaired and nothing can be booked.");
         return report;
     }
+    mend_torn_lines(l, report.notes);
     reconcile(l, counter_read, report.notes);
     give_owed_seats(report.notes);
     return report;
@@ -74,7 +75,10 @@ open_report text_store::open() {
 
 void text_store::adopt(ledger& l) {
     held_ = l.held;
-    for (int i = 0; i < train_count; ++i) trains_[i] = derived_state(l, i);
+    for (int i = 0; i < train_count; ++i) {
+        trains_[i] = derived_state(l, i);
+        count_waiting(i);
+    }
     cPNR_ = std::max(cPNR_, needed_counter(l));
 }
 
@@ -98,7 +102,8 @@ bool text_store::reread_record() {
 // directory's own name was made durable when it was made.
 bool text_store::write_fresh() {
     trains_ = {};
-    cPNR_ = first_pnr;
+    waiting_for_ = {};
+    cPNR_ = reserved_ = first_pnr;
     held_ = {};
     pnr_dirty_ = true;
     train_dirty_.fill(true);
@@ -119,12 +124,24 @@ bool text_store::write_fresh() {
     return named && all_written;
 }
 
+// A stop while a booking's line was appended, before the user was told, leaves the start of
+// that line: taken away, so that the next booking is not appended to it. Nothing that was
+// read as a booking is touched.
+void text_store::mend_torn_lines(const ledger& l, std::vector<std::string>& notes) {
+    for (const auto& [user, whole] : l.torn)
+        notes.push_back(write_account_text(user, whole)
+                            ? "Removed the unfinished booking line at the end of " + user + ".txt."
+                            : "Could not remove the unfinished booking line at the end of " + user +
+                                  ".txt.");
+}
+
 bool text_store::load_counter(std::vector<std::string>& notes) {
     if (make_directory(fs_, trains_dir_) == 0)
         notes.push_back("The trains folder was missing; made anew.");
     const auto pnr_text = read_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name));
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     cPNR_ = pnr.value_or(first_pnr);
+    reserved_ = cPNR_;
     // Readable but not as Exit writes it (a line end, say): rewritten at Exit.
     pnr_dirty_ = !pnr || *pnr_text != format_pnr(*pnr);
     return pnr.has_value();

@@ -54,13 +54,11 @@ bool take_number(std::string_view& text, long long n, char end) {
         return true;
     }
     constexpr std::size_t longest = 19;  // digits of the largest long long
-    std::size_t k = 0;
-    std::uint64_t value = 0;
-    for (; k < text.size() && k < longest && static_cast<unsigned char>(text[k] - '0') < 10; ++k)
-        value = value * 10 + static_cast<unsigned char>(text[k] - '0');
+    const leading_digits d = read_digits(text.data(), text.data() + text.size(), longest);
+    const std::size_t k = d.count;
     if (k == 0 || k == text.size() || text[k] != end) return false;
     if (text[0] == '0' && k > 1) return false;
-    if (value != static_cast<std::uint64_t>(n)) return false;
+    if (d.value != static_cast<std::uint64_t>(n)) return false;
     text.remove_prefix(k + 1);
     return true;
 }

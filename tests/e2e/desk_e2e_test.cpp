@@ -118,18 +118,31 @@ TEST(booking_on_disk, survives_a_kill_and_shows_after_restart) {
         EXPECT_EQ(s.wait_exit(5s), 128 + SIGKILL);
     }
     const fs::path data = dir.path() / "railway dbs";
-    EXPECT_EQ(read_text(data / "trains/PNRdata.txt"), "1000000001");
-    EXPECT_EQ(read_text(data / "trains/t5.txt"), "0 0 1 0 0\n");
+    // The booking is in its account file; the counter holds a block of PNRs past it, and the
+    // train's file, written at Exit, is rebuilt by the next start.
     EXPECT_TRUE(read_text(data / "alice12.txt").ends_with("\n1000000000 12684 3 29 3 1 c"));
+    const long long counter = std::stoll(read_text(data / "trains/PNRdata.txt"));
+    EXPECT_GT(counter, 1000000000);
+    EXPECT_EQ(read_text(data / "trains/t5.txt"), "0 0 0 0 0\n");
+
+    {
+        pty_session s(desk.path, dir.str());
+        step(s, "NOTE : Repaired train 12684 (t5.txt) from the account files.", "");
+        step(s, "Press any key to continue......", " ");
+        log_in(s, desk, "alice12");
+        step(s, "5. Logout", "3");
+        ASSERT_TRUE(s.expect("PNR         : 1000000000"));
+        step(s, "PRESS ANY KEY TO RETURN.", "\x1b");
+        log_out_and_exit(s, desk);
+    }
+    EXPECT_EQ(read_text(data / "trains/t5.txt"), "0 0 1 0 0\n");
+    EXPECT_EQ(read_text(data / "trains/PNRdata.txt"), std::to_string(counter))
+        << "a gap after the stop, never a PNR again";
 
     pty_session s(desk.path, dir.str());
     log_in(s, desk, "alice12");
-    step(s, "5. Logout", "3");
-    ASSERT_TRUE(s.expect("PNR         : 1000000000"));
-    step(s, "PRESS ANY KEY TO RETURN.", "\x1b");
     log_out_and_exit(s, desk);
-    EXPECT_EQ(s.transcript().find("NOTE : Repaired"), std::string::npos) << "nothing to repair";
-    EXPECT_EQ(read_text(data / "trains/PNRdata.txt"), "1000000001");
+    EXPECT_EQ(s.transcript().find("NOTE : "), std::string::npos) << "nothing to repair after Exit";
 }
 
 TEST(waiting_list, a_cancelled_seat_goes_to_the_passenger_waiting_for_it) {

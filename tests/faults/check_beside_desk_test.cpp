@@ -81,8 +81,8 @@ class check_beside_desk : public ::testing::Test {
     pid_t desk_ = -1;
 };
 
-// Stopped after the booking's account line and before its train file: the files disagree, and
-// the check must not read them so.
+// Stopped in its Exit, after the booking's account line and the counter and before the train
+// file: the files disagree, and the check must not read them so.
 TEST_F(check_beside_desk, a_desk_stopped_between_its_writes_is_waited_for_and_never_misread) {
     start_desk([&](file_system& real) {
         pausing_file_system paused(real);
@@ -102,15 +102,14 @@ TEST_F(check_beside_desk, a_desk_stopped_between_its_writes_is_waited_for_and_ne
     EXPECT_EQ(check(), std::vector<std::string>{});
 }
 
-// A train file whose write failed waits for Exit: between two operations it lags the record,
-// which is all the check may hold it to while the desk runs. Without a desk it is compared.
+// The train files are written at Exit: between two operations they lag the record, which is
+// all the check may hold them to while the desk runs. Without a desk (here one stopped without
+// Exit) they are compared.
 TEST_F(check_beside_desk, between_two_operations_only_what_holds_there_is_checked) {
     start_desk([&](file_system& real) {
-        faulty_file_system full(real);
-        full.fail(fs_call::rename, exactly(root + "/trains/t5.txt"), ENOSPC);
-        text_store desk(full, root);
+        text_store desk(real, root);
         if (desk.open().outcome != open_outcome::later_run) return 10;
-        if (desk.book(on_t5).status != op_status::done_train_unsaved) return 11;
+        if (desk.book(on_t5).status != op_status::done) return 11;
         ::raise(SIGSTOP);
         return 0;
     });

@@ -1,6 +1,7 @@
-// Exit writes the state files that differ from what the store holds, and only those: what a
-// start found as Exit writes it and every operation that wrote its files leave nothing to do;
-// a write that failed, at any time, is made again at Exit.
+// Exit writes the state files that differ from what the store holds, and only those: the train
+// files of the trains the run changed and the counter when PNRs were issued; what a start
+// found as Exit writes it leaves nothing to do; a write that failed, at any time, is made
+// again at Exit.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,65 +69,61 @@ class exit_writes : public desk_fixture {
     }
 };
 
-struct quiet_case {
+struct run_case {
     const char* name;
     std::function<void(exit_writes&)> before_exit;
+    // What Exit then writes, in its order.
+    std::vector<std::string> written;
 };
 
-void PrintTo(const quiet_case& c, std::ostream* os) {
+void PrintTo(const run_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class exit_after : public exit_writes, public ::testing::WithParamInterface<quiet_case> {};
+class exit_after : public exit_writes, public ::testing::WithParamInterface<run_case> {};
 
-TEST_P(exit_after, an_operation_that_wrote_its_files_leaves_exit_nothing_to_write) {
+TEST_P(exit_after, exit_writes_what_the_run_changed_and_nothing_else) {
     GetParam().before_exit(*this);
     watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(changing_calls(), std::vector<fs_record>{});
+    EXPECT_EQ(renamed_onto(), GetParam().written);
+    watch_calls();
+    EXPECT_TRUE(store->save_at_exit());
+    EXPECT_EQ(changing_calls(), std::vector<fs_record>{}) << "a second Exit finds nothing to do";
     expect_whole();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     operations, exit_after,
     ::testing::Values(
-        quiet_case{"a_start_alone", [](exit_writes&) {}},
-        quiet_case{"a_confirmed_booking",
-                   [](exit_writes& t) {
-                       EXPECT_EQ(t.book("bobby22", 5, compartment::nonac1).status, op_status::done);
-                   }},
-        quiet_case{"a_booking_onto_the_waiting_list",
-                   [](exit_writes& t) {
-                       EXPECT_EQ(t.book("bobby22", 1, compartment::ac2).status, op_status::done);
-                   }},
-        quiet_case{"a_cancellation_that_promotes",
-                   [](exit_writes& t) {
-                       EXPECT_EQ(
-                           t.store->cancel("alice1", listed(*t.store, "alice1", 1000000003)).status,
-                           op_status::done);
-                       EXPECT_EQ(t.train_text(1), "0 60 0 0 1\nalice1 1000000002\n");
-                   }},
-        quiet_case{"a_start_that_repaired_a_train_file",
-                   [](exit_writes& t) {
-                       write_text(t.data_dir() + "/trains/t1.txt", "0 59 0 0 0\n");
-                       EXPECT_EQ(t.restart().notes,
-                                 std::vector<std::string>{
-                                     "Repaired train 12676 (t1.txt) from the account files."});
-                   }}),
+        run_case{"a_start_alone", [](exit_writes&) {}, {}},
+        run_case{"a_confirmed_booking",
+                 [](exit_writes& t) {
+                     EXPECT_EQ(t.book("bobby22", 5, compartment::nonac1).status, op_status::done);
+                 },
+                 {"trains/PNRdata.txt", "trains/t5.txt"}},
+        run_case{"a_booking_onto_the_waiting_list",
+                 [](exit_writes& t) {
+                     EXPECT_EQ(t.book("bobby22", 1, compartment::ac2).status, op_status::done);
+                 },
+                 {"trains/PNRdata.txt", "trains/t1.txt"}},
+        run_case{
+            "a_cancellation_that_promotes",
+            [](exit_writes& t) {
+                EXPECT_EQ(t.store->cancel("alice1", listed(*t.store, "alice1", 1000000003)).status, op_status::done);
+                EXPECT_EQ(t.train_text(1), "0 60 0 0 2\nbobby22 1000000001\nalice1 1000000002\n")
+                    << "the train's file follows at Exit";
+            },
+            {"trains/t1.txt"}},
+        run_case{"a_start_that_repaired_a_train_file",
+                 [](exit_writes& t) {
+                     write_text(t.data_dir() + "/trains/t1.txt", "0 59 0 0 0\n");
+                     EXPECT_EQ(t.restart().notes,
+                               std::vector<std::string>{
+                                   "Repaired train 12676 (t1.txt) from the account files."});
+                 },
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(exit_writes, a_train_file_that_a_booking_could_not_write_is_written_at_exit) {
-    fs.fail_once(fs_call::rename, ends_with("trains/t1.txt"));
-    ASSERT_EQ(book("bobby22", 1, compartment::ac2).status, op_status::done_train_unsaved);
-    const std::string t1 =
-        "0 60 0 0 3\nbobby22 1000000001\nalice1 1000000002\nbobby22 1000000063\n";
-    EXPECT_NE(train_text(1), t1);
-    watch_calls();
-    EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(renamed_onto(), std::vector<std::string>{"trains/t1.txt"});
-    EXPECT_EQ(train_text(1), t1);
-    expect_whole();
-}
 
 // A booking first hands a seat owed to a waiting passenger over; when the booking itself then
 // fails, the train's file still has to follow that promotion.
@@ -138,11 +135,11 @@ TEST_F(exit_writes, a_promotion_made_by_a_booking_that_then_failed_is_written_at
     fs.heal();
     fs.fail_once(fs_call::rename, ends_with("PNRdata.txt"));
     EXPECT_EQ(book("alice1", 1, compartment::ac2).status, op_status::failed);
-    EXPECT_EQ(train_text(1), "0 59 0 0 2\nbobby22 1000000001\nalice1 1000000002\n");
+    EXPECT_EQ(train_text(1), "0 60 0 0 2\nbobby22 1000000001\nalice1 1000000002\n");
     watch_calls();
     EXPECT_TRUE(store->save_at_exit());
-    EXPECT_EQ(renamed_onto(), (std::vector<std::string>{"trains/PNRdata.txt", "trains/t1.txt"}))
-        << "the train, and the counter whose write failed";
+    EXPECT_EQ(renamed_onto(), std::vector<std::string>{"trains/t1.txt"})
+        << "the train; the counter issued nothing";
     EXPECT_EQ(train_text(1), "0 60 0 0 1\nalice1 1000000002\n");
     EXPECT_EQ(pnr_text(), "1000000063");
     expect_whole();

@@ -23,6 +23,12 @@ class failed_undo : public desk_fixture {
         add_account("bobby22");
     }
 
+    // The flush of the line a booking appends to the user's file fails, and so does cutting the
+    // file back to what it was.
+    void break_append_undo_of(const std::string& user) {
+        fs.fail_once(fs_call::fsync, exactly(data_dir() + "/" + user + ".txt"), EIO);
+        fs.fail_once(fs_call::ftruncate, exactly(data_dir() + "/" + user + ".txt"), EIO);
+    }
     // The flush of the data directory after the rename onto the user's file fails, and so does
     // the rename that would put the old file back (the second rename onto that name).
     void break_undo_of(const std::string& user) {
@@ -48,7 +54,7 @@ class failed_undo : public desk_fixture {
 };
 
 TEST_F(failed_undo, a_booking_that_may_have_been_made_is_said_so_and_its_seat_is_not_given_again) {
-    break_undo_of("alice1");
+    break_append_undo_of("alice1");
     con.type("14\n30\n1y3");
     (void)newbooking(*d, alice);
     EXPECT_EQ(fs.strikes(), 2);
@@ -60,7 +66,7 @@ TEST_F(failed_undo, a_booking_that_may_have_been_made_is_said_so_and_its_seat_is
 }
 
 TEST_F(failed_undo, nothing_is_written_until_the_record_has_been_read_again) {
-    break_undo_of("alice1");
+    break_append_undo_of("alice1");
     EXPECT_EQ(book_t5("alice1").status, op_status::unsure);
     fs.fail(fs_call::list, exactly(data_dir()), EIO);
     const auto before = snapshot_tree(dir.path());

@@ -98,6 +98,10 @@ const aimed_call aimed_calls[] = {
      [](file_system& fs, const std::string& p) {
          return on_open(fs, p, [&](int fd) { return long{fs.fchmod(fd, 0600)}; });
      }},
+    {fs_call::ftruncate,
+     [](file_system& fs, const std::string& p) {
+         return on_open(fs, p, [&](int fd) { return long{fs.ftruncate(fd, 0)}; });
+     }},
     {fs_call::list,
      [](file_system& fs, const std::string& p) {
          const auto names = fs.list(p + ".dir");

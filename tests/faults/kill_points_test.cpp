@@ -125,30 +125,38 @@ long long highest_pnr(const account_files& accounts) {
 }
 
 // The desk goes on: a sign-up and a booking touch no other account, and the booking gets a
-// PNR above every one given before.
-void expect_the_desk_goes_on(mem_file_system& fs, reservation_store& desk, account_files before) {
+// PNR above every one in use and every one the user was ever given, cancelled or not; Exit
+// then leaves the files whole.
+void expect_the_desk_goes_on(mem_file_system& fs, reservation_store& desk, account_files before,
+                             const told_done& told) {
     const std::string probe(probe_user);
     EXPECT_NE(desk.create_account(probe, token_of(probe)), create_result::failed);
     const booking_result b = desk.book(on(probe, 7, compartment::nonac2));
     ASSERT_EQ(b.status, op_status::done);
     EXPECT_GT(b.p.PNR, highest_pnr(before));
+    EXPECT_GT(b.p.PNR, told.highest_pnr());
+    EXPECT_EQ(desk.check_invariants(), std::vector<std::string>{});
+    EXPECT_TRUE(desk.save_at_exit());
     account_files after = accounts_of(fs);
     expect_whole(after, fs);
-    EXPECT_EQ(desk.check_invariants(), std::vector<std::string>{});
     after.erase(probe);
     before.erase(probe);
     expect_same_accounts(after, before);
 }
 
-// A new start on what the stop left, and the start after it.
-void expect_whole_after_restart(mem_file_system& fs, const reference& ref, bool completed) {
+// A new start on what the stop left, and the start after it. A finished operation leaves
+// nothing to repair but the train files that follow at Exit.
+void expect_whole_after_restart(mem_file_system& fs, const reference& ref, bool completed,
+                                const told_done& told) {
     account_files now;
     {
         text_store desk(fs, sweep_dir);
         const open_report first = desk.open();
         if (completed) {
             EXPECT_EQ(first.outcome, open_outcome::later_run);
-            EXPECT_EQ(first.notes, std::vector<std::string>{}) << "after a finished operation";
+            for (const std::string& note : first.notes)
+                EXPECT_TRUE(note.starts_with("Repaired train "))
+                    << "after a finished operation: " << note;
         }
         now = accounts_of(fs);
         expect_whole(now, fs);
@@ -162,7 +170,7 @@ void expect_whole_after_restart(mem_file_system& fs, const reference& ref, bool 
     const open_report second = again.open();
     EXPECT_EQ(second.outcome, open_outcome::later_run);
     EXPECT_EQ(second.notes, std::vector<std::string>{}) << "the start after the repair";
-    expect_the_desk_goes_on(fs, again, now);
+    expect_the_desk_goes_on(fs, again, now, told);
 }
 
 // False when the stop struck first.
@@ -201,7 +209,7 @@ TEST_P(kill_sweep, a_stop_or_a_power_loss_at_any_call_loses_nothing) {
             stopped_before |= !completed && left == ref.files_before;
             stopped_after |= !completed && left == ref.files_after;
             expect_sound(*w.disk, sweep_dir, w.told);
-            expect_whole_after_restart(*w.disk, ref, completed);
+            expect_whole_after_restart(*w.disk, ref, completed, w.told);
             if (::testing::Test::HasFailure()) return;
         }
         if (completed) break;

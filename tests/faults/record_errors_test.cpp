@@ -40,6 +40,7 @@ class unreadable_record : public ::testing::Test {
             booking_request w = r;
             w.user = "bobby22";
             EXPECT_EQ(s.book(w).p.status, status_waiting);
+            EXPECT_TRUE(s.save_at_exit());
         }
         EXPECT_EQ(read_text(root + "/trains/t5.txt"), "0 0 60 0 1\nbobby22 1000000060\n");
     }

@@ -35,6 +35,11 @@ class cancelling : public desk_fixture {
         const auto b = store->bookings_of(user);
         return b ? *b : std::vector<passenger>{};
     }
+    // The train's file as Exit leaves it: a cancellation changes the train in memory only.
+    std::string saved_train(int index) {
+        EXPECT_TRUE(store->save_at_exit());
+        return train_text(index);
+    }
     // The other seats of a compartment held by somebody else, so that it is full.
     void full_but(int train, int cmpt, int seat) {
         if (seat > 1) add_seats("filler0", train, cmpt, seat - 1, 1);
@@ -90,7 +95,8 @@ TEST_F(cancelling, second_of_three_keeps_the_others_in_order) {
     EXPECT_TRUE(con.output().ends_with(prompt + confirm + cancelled));
     EXPECT_EQ(account_text("alice1"),
               token + "\n1000000000 12674 2 9 1 1 c\n1000000002 12678 2 9 3 1 c");
-    EXPECT_EQ(train_text(1), "0 0 0 0 0\n") << "on disk at once";
+    EXPECT_EQ(train_text(1), "0 1 0 0 0\n") << "the train's file follows at Exit";
+    EXPECT_EQ(saved_train(1), "0 0 0 0 0\n");
     run("2\nY");
     run("1\ny");
     EXPECT_EQ(account_text("alice1"), token) << "the last cancellation leaves the token alone";
@@ -119,7 +125,7 @@ TEST_F(cancelling, confirmed_seat_with_nobody_waiting_lowers_only_its_counter) {
            {"bobby22", confirmed(1000000001, 12676, 2, 2)},
            {"bobby22", confirmed(1000000002, 12676, 1, 1)}});
     run("1\ny");
-    EXPECT_EQ(train_text(1), "1 1 0 0 0\n");
+    EXPECT_EQ(saved_train(1), "1 1 0 0 0\n");
     const booking_result next =
         store->book({"bobby22", station_id{2}, station_id{9}, train_id{1}, compartment::ac2});
     EXPECT_EQ(next.p.seatno, 1) << "seat 1 is free again, seat 2 still held";
@@ -142,7 +148,7 @@ TEST_F(cancelling, first_passenger_waiting_for_that_compartment_is_promoted) {
     const std::string before = "\n1000000003 12674 2 9 1 0 w";
     promoted.replace(promoted.find(before), before.size(), "\n1000000003 12674 2 9 1 1 c");
     EXPECT_EQ(account_text("carol333"), promoted) << "only the promoted line changes";
-    EXPECT_EQ(train_text(0), "60 0 60 0 2\ndave4444 1000000002\nerin5555 1000000004\n")
+    EXPECT_EQ(saved_train(0), "60 0 60 0 2\ndave4444 1000000002\nerin5555 1000000004\n")
         << "the freed seat passed over";
     // The promoted passenger sees it confirmed with the freed seat; the waiting view no longer has
     // it.
@@ -169,7 +175,7 @@ TEST_F(cancelling, head_of_the_list_promoted_and_lost_entries_passed_over) {
     std::filesystem::remove(data_dir() + "/ghost666.txt");
     run("1\ny");
     EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{confirmed(1000000002, 12674, 2, 4)}));
-    EXPECT_EQ(train_text(0), "0 60 0 0 2\nghost666 1000000001\ncarol333 1000000003\n")
+    EXPECT_EQ(saved_train(0), "0 60 0 0 2\nghost666 1000000001\ncarol333 1000000003\n")
         << "the entry whose file is gone stays; the next one is promoted";
 }
 
@@ -179,7 +185,7 @@ TEST_F(cancelling, own_waiting_booking_takes_the_seat_the_user_gives_back) {
            {"alice1", waiting(1000000001, 12680, 3)}});
     run("1\ny");
     EXPECT_EQ(bookings("alice1"), (std::vector<passenger>{confirmed(1000000001, 12680, 3, 9)}));
-    EXPECT_EQ(train_text(3), "0 0 60 0 0\n");
+    EXPECT_EQ(saved_train(3), "0 0 60 0 0\n");
 }
 
 TEST_F(cancelling, waiting_booking_leaves_exactly_its_entry) {
@@ -190,7 +196,7 @@ TEST_F(cancelling, waiting_booking_leaves_exactly_its_entry) {
     run("2\ny");
     EXPECT_EQ(bookings("bobby22"), (std::vector<passenger>{waiting(1000000001, 12682, 1)}))
         << "no promotion";
-    EXPECT_EQ(train_text(4), "60 0 0 0 2\nalice1 1000000000\nbobby22 1000000001\n");
+    EXPECT_EQ(saved_train(4), "60 0 0 0 2\nalice1 1000000000\nbobby22 1000000001\n");
 }
 
 TEST_F(cancelling, record_of_no_known_train_is_removed_and_changes_no_train) {
@@ -199,6 +205,7 @@ TEST_F(cancelling, record_of_no_known_train_is_removed_and_changes_no_train) {
     run("1\ny");
     run("1\ny");
     EXPECT_TRUE(bookings("alice1").empty());
+    ASSERT_TRUE(store->save_at_exit());
     for (int i = 0; i < train_count; ++i) EXPECT_EQ(train_text(i), "0 0 0 0 0\n");
 }
 
@@ -214,7 +221,7 @@ TEST_F(cancelling, an_account_that_cannot_be_rewritten_keeps_the_booking) {
         "\n\t\t WARNING : UNABLE TO CANCEL THE BOOKING. NOTHING WAS CHANGED.[pause]"));
     EXPECT_EQ(account_text("alice1"), alice);
     EXPECT_EQ(account_text("bobby22"), bobby);
-    EXPECT_EQ(train_text(0), t0);
+    EXPECT_EQ(saved_train(0), t0);
 }
 
 TEST_F(cancelling, a_promotion_cut_short_by_a_stop_is_finished_at_the_next_start) {

@@ -48,7 +48,10 @@ TEST_F(booking_screens, first_booking_on_a_fresh_directory_is_on_disk_at_once) {
     EXPECT_EQ(next.id, screen::mainmenu);
     EXPECT_EQ(next.user->user, "alice1");
     EXPECT_EQ(account_text("alice1"), token + "\n1000000000 12684 3 29 3 1 c");
-    // Without Exit the counter and the train's file already hold the booking.
+    // Without Exit the counter already holds a block past the PNR; the train's file follows.
+    EXPECT_GT(std::stoll(pnr_text()), 1000000000);
+    EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
+    ASSERT_TRUE(store->save_at_exit());
     EXPECT_EQ(pnr_text(), "1000000001");
     EXPECT_EQ(train_text(5), "0 0 1 0 0\n");
     EXPECT_TRUE(con.output().starts_with(booking_menu + "[clear]"));
@@ -91,6 +94,7 @@ TEST_F(booking_screens, sixtieth_seat_then_full_then_retry_then_waiting_list_tai
     EXPECT_TRUE(con.take_output().ends_with(compartment_menu + full_note + booked))
         << "a waiting booking is booked all the same";
     EXPECT_TRUE(account_text("alice1").ends_with("\n" + std::to_string(pnr) + " 12674 2 9 4 0 w"));
+    ASSERT_TRUE(store->save_at_exit());
     EXPECT_EQ(train_text(0), "1 0 0 60 2\nbobby22 " + std::to_string(bobby) + "\nalice1 " +
                                  std::to_string(pnr) + "\n")
         << "joins at the tail";
@@ -110,6 +114,7 @@ TEST_F(booking_screens, a_freed_seat_is_the_next_one_given) {
     const passenger first = book_on(0, 1).p;
     ASSERT_EQ(book_on(0, 1).p.seatno, 2);
     ASSERT_EQ(store->cancel("alice1", first).status, op_status::done);
+    ASSERT_TRUE(store->save_at_exit());
     EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
     const passenger again = book_on(0, 1).p;
     EXPECT_EQ(again.seatno, 1) << "seat 2 is still held";
@@ -124,29 +129,37 @@ TEST_F(booking_screens, a_freed_seat_is_the_next_one_given) {
 
 TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
     const std::string token = account_text("alice1");
-    fs.fail_once(fs_call::rename, ends_with("/alice1.txt"));
-    run("14\n30\n1y3");
-    EXPECT_TRUE(con.output().ends_with(
-        "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.[pause]"));
-    EXPECT_EQ(account_text("alice1"), token);
-    EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
-    // The number given out is not given again.
-    EXPECT_EQ(pnr_text(), "1000000001");
-    fs.heal();
-    run("14\n30\n1y3");
-    EXPECT_EQ(account_text("alice1"), token + "\n1000000001 12684 3 29 3 1 c")
-        << "seat 1 was never held";
+    // The line appended, then not made durable; or the line not written at all.
+    for (const fs_call call : {fs_call::fsync, fs_call::write}) {
+        SCOPED_TRACE(name_of(call));
+        (void)restart();
+        (void)con.take_output();
+        // What the failing booking is given.
+        const long long given = std::stoll(pnr_text());
+        fs.fail_once(call, ends_with("/alice1.txt"));
+        run("14\n30\n1y3");
+        EXPECT_TRUE(con.output().ends_with(
+            "\n\t\tWARNING : UNABLE TO SAVE THE BOOKING. NOTHING WAS BOOKED.[pause]"));
+        EXPECT_EQ(account_text("alice1"), token);
+        // The number given out is not given again, not even after a stop.
+        EXPECT_GT(std::stoll(pnr_text()), given);
+        fs.heal();
+        (void)restart();
+        run("14\n30\n1y3");
+        const auto booked = store->bookings_of("alice1");
+        ASSERT_TRUE(booked && booked->size() == 1);
+        EXPECT_GT(booked->front().PNR, given);
+        EXPECT_EQ(booked->front().seatno, 1) << "seat 1 was never held";
+        ASSERT_EQ(store->cancel("alice1", booked->front().PNR).status, op_status::done);
+    }
 }
 
-TEST_F(booking_screens, a_train_file_that_cannot_be_written_is_said_and_rebuilt_later) {
-    fs.fail_once(fs_call::rename, ends_with("/trains/t5.txt"));
+TEST_F(booking_screens, the_train_file_follows_at_exit_or_is_rebuilt_at_the_next_start) {
     run("14\n30\n1y3");
-    EXPECT_TRUE(con.output().ends_with(
-        "\n\t\tNOTE : SUCCESSFULLY BOOKED.\n\t\tNOTE : TRAIN STATE NOT SAVED; IT IS REBUILT AT "
-        "THE NEXT START.[pause]"));
+    EXPECT_TRUE(con.output().ends_with(booked));
     EXPECT_TRUE(account_text("alice1").ends_with("\n1000000000 12684 3 29 3 1 c"));
     EXPECT_EQ(train_text(5), "0 0 0 0 0\n");
-    fs.heal();
+    // Stopped without Exit.
     const open_report again = restart();
     ASSERT_EQ(again.notes.size(), 1u);
     EXPECT_EQ(again.notes[0], "Repaired train 12684 (t5.txt) from the account files.");

@@ -34,8 +34,10 @@ TEST_F(pnr_limit, the_last_pnr_is_issued_and_then_booking_is_refused) {
         EXPECT_TRUE(book_on_screen().ends_with(no_pnr_left));
         EXPECT_EQ(account_text("alice1"), account) << "nothing booked";
         EXPECT_EQ(pnr_text(), "9223372036854775807") << "nothing wrapped";
-        EXPECT_EQ(train_text(5), "0 0 1 0 0\n");
     }
+    ASSERT_TRUE(store->save_at_exit());
+    EXPECT_EQ(pnr_text(), "9223372036854775807");
+    EXPECT_EQ(train_text(5), "0 0 1 0 0\n");
     EXPECT_TRUE(restart().notes.empty()) << "and a start finds it so";
     EXPECT_TRUE(book_on_screen().ends_with(no_pnr_left));
 }

@@ -1,5 +1,7 @@
 #include "support/faulty_file_system.hpp"
 
+#include <algorithm>
+
 namespace railway::testing {
 
 path_filter anywhere() {
@@ -27,19 +29,27 @@ void faulty_file_system::short_write(path_filter where, int error) {
     faults_.push_back({fs_call::write, std::move(where), error, 1, false, true});
 }
 
+void faulty_file_system::short_write(path_filter where, std::size_t bytes, int error) {
+    faults_.push_back({fs_call::write, std::move(where), error, 1, false, true, bytes});
+}
+
 void faulty_file_system::heal() {
     faults_.clear();
     cut_.clear();
     strikes_ = 0;
 }
 
-int faulty_file_system::strike(const fs_record& r, bool short_writes) {
+int faulty_file_system::strike(const fs_record& r, bool short_writes,
+                               std::optional<std::size_t>* bytes) {
     int error = 0;
     for (fault& f : faults_) {
         if (f.short_write != short_writes || f.call != r.call) continue;
         if (!f.where.matches(r.path) && !(!r.second.empty() && f.where.matches(r.second))) continue;
         const int n = ++f.seen;
-        if (error == 0 && (n == f.nth || (f.persistent && n > f.nth))) error = f.error;
+        if (error == 0 && (n == f.nth || (f.persistent && n > f.nth))) {
+            error = f.error;
+            if (bytes) *bytes = f.bytes;
+        }
     }
     if (error != 0) ++strikes_;
     return error;
@@ -58,9 +68,11 @@ long faulty_file_system::write(int fd, std::span<const char> bytes) {
         return -e;
     }
     if (bytes.size() >= 2) {
-        if (const int e = strike(record_of({fs_call::write, {}, {}, fd}), true)) {
+        std::optional<std::size_t> cut_to;
+        if (const int e = strike(record_of({fs_call::write, {}, {}, fd}), true, &cut_to)) {
             cut_[fd] = e;
-            return forwarding_file_system::write(fd, bytes.first(bytes.size() / 2));
+            const std::size_t kept = std::min(cut_to.value_or(bytes.size() / 2), bytes.size() - 1);
+            return forwarding_file_system::write(fd, bytes.first(kept));
         }
     }
     return forwarding_file_system::write(fd, bytes);

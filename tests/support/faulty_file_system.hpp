@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ class faulty_file_system final : public forwarding_file_system {
     // The first matching write of two bytes or more writes only half of them and says so;
     // the next write on that descriptor fails with the error, as a disk filling up would.
     void short_write(path_filter where, int error = ENOSPC);
+    // The same, writing the first `bytes` bytes (fewer than it was given) instead of half.
+    void short_write(path_filter where, std::size_t bytes, int error = ENOSPC);
     // Every fault gone; calls work again.
     void heal();
 
@@ -82,12 +85,15 @@ class faulty_file_system final : public forwarding_file_system {
         int nth;
         bool persistent;
         bool short_write;
+        // How much a short write writes; none for half.
+        std::optional<std::size_t> bytes = std::nullopt;
         int seen = 0;
     };
 
     // The error of the first fault that strikes this call, or 0; short_writes picks the
     // faults that cut writes short rather than the ones that fail calls.
-    [[nodiscard]] int strike(const fs_record& r, bool short_writes);
+    [[nodiscard]] int strike(const fs_record& r, bool short_writes,
+                             std::optional<std::size_t>* bytes = nullptr);
     [[nodiscard]] fs_record record_of(const fs_event& e) const;
 
     std::vector<fault> faults_;

@@ -27,11 +27,13 @@ enum class fs_call {
     stat,
     fstat,
     fchmod,
+    ftruncate,
 };
 inline constexpr std::array all_fs_calls = {
-    fs_call::open,   fs_call::read,      fs_call::write,  fs_call::fsync, fs_call::close,
-    fs_call::rename, fs_call::link,      fs_call::remove, fs_call::mkdir, fs_call::list,
-    fs_call::lock,   fs_call::open_root, fs_call::stat,   fs_call::fstat, fs_call::fchmod,
+    fs_call::open,  fs_call::read,   fs_call::write,  fs_call::fsync,
+    fs_call::close, fs_call::rename, fs_call::link,   fs_call::remove,
+    fs_call::mkdir, fs_call::list,   fs_call::lock,   fs_call::open_root,
+    fs_call::stat,  fs_call::fstat,  fs_call::fchmod, fs_call::ftruncate,
 };
 [[nodiscard]] std::string_view name_of(fs_call call);
 
@@ -101,6 +103,10 @@ class forwarding_file_system : public file_system {
     int fchmod(int fd, unsigned mode) override {
         auto call = [&] { return long{inner_.fchmod(fd, mode)}; };
         return static_cast<int>(around({fs_call::fchmod, {}, {}, fd}, pending_call(call)));
+    }
+    int ftruncate(int fd, unsigned long long size) override {
+        auto call = [&] { return long{inner_.ftruncate(fd, size)}; };
+        return static_cast<int>(around({fs_call::ftruncate, {}, {}, fd}, pending_call(call)));
     }
 
   protected:

@@ -292,6 +292,14 @@ int mem_file_system::fchmod(int fd, unsigned mode) {
     return 0;
 }
 
+int mem_file_system::ftruncate(int fd, unsigned long long size) {
+    descriptor* d = find(fd);
+    if (!d || !writable(d->flags)) return -EBADF;
+    if (d->file->is_dir) return -EISDIR;
+    d->file->data.resize(static_cast<std::size_t>(size));
+    return 0;
+}
+
 std::unique_ptr<mem_file_system> mem_file_system::clone() const {
     auto disk = std::make_unique<mem_file_system>();
     std::map<const mem_node*, node_ptr> copies;

@@ -51,6 +51,8 @@ class mem_file_system final : public file_system {
     io_result<file_info> stat(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
     int fchmod(int fd, unsigned mode) override;
+    // Live at once, durable after an fsync, like a write.
+    int ftruncate(int fd, unsigned long long size) override;
 
     // The same disk, live and durable, linked names still sharing their file: what a new
     // process finds. No descriptors.

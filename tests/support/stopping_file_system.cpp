@@ -18,6 +18,7 @@ bool mutating(const fs_event& e) {
         case fs_call::link:
         case fs_call::remove:
         case fs_call::mkdir:
+        case fs_call::ftruncate:
             return true;
         default:
             return false;

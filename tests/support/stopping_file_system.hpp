@@ -14,7 +14,7 @@ class stopping_file_system final : public forwarding_file_system {
   public:
     using forwarding_file_system::forwarding_file_system;
 
-    // The mutating calls are write, fsync, rename, link, remove, mkdir and an open with
+    // The mutating calls are write, ftruncate, fsync, rename, link, remove, mkdir and an open with
     // O_CREAT or O_TRUNC, whether they succeed or not. The n-th of them from now does its
     // work and then throws killed; n = 0 never stops. After the stop every call fails with
     // -EIO and changes nothing: the process is gone, only its unwinding is left.

@@ -8,6 +8,7 @@ void told_done::booked(std::string_view user, const passenger& p) {
     accounts_.emplace(user);
     booked_[p.PNR] = {std::string(user), p};
     cancelled_.erase(p.PNR);
+    highest_pnr_ = std::max(highest_pnr_, p.PNR);
     ++notes_;
 }
 
@@ -18,6 +19,7 @@ void told_done::cancelled(std::string_view user, long long pnr) {
 }
 
 void told_done::in_doubt(long long pnr) {
+    highest_pnr_ = std::max(highest_pnr_, pnr);
     booked_.erase(pnr);
     cancelled_.erase(pnr);
     ++notes_;

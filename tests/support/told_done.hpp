@@ -32,6 +32,9 @@ class told_done {
     // How many times anything was noted, to see whether the user has been told more.
     [[nodiscard]] long notes() const { return notes_; }
     [[nodiscard]] std::size_t cancellations() const { return cancelled_.size(); }
+    // The largest PNR the user was ever given, cancelled since or in doubt included: no later
+    // booking may be given it or one below it.
+    [[nodiscard]] long long highest_pnr() const { return highest_pnr_; }
 
   private:
     struct told_booking {
@@ -43,6 +46,7 @@ class told_done {
     std::map<long long, told_booking> booked_;
     std::map<long long, std::string> cancelled_;
     long notes_ = 0;
+    long long highest_pnr_ = 0;
 };
 
 }  // namespace railway::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/field_reader.hpp"
 #include "store/passenger.hpp"
 
 namespace railway {
@@ -130,6 +131,40 @@ TEST(account_format, a_byte_after_a_status_survives_a_rewrite) {
             "$tok\n1000000000 12684 3 29 3 1 c" + tail + "\n1000000001 12674 2 9 4 0 w";
         EXPECT_EQ(format_account(parse_account(text)), text) << tail;
     }
+}
+
+}  // namespace
+}  // namespace railway
+
+namespace railway {
+namespace {
+
+// Digits read eight at a time give what reading them one by one gives, wherever the number
+// ends and whatever byte ends it.
+TEST(read_digits, eight_at_a_time_is_one_at_a_time) {
+    const std::string enders = std::string(" \n/:\0\x80\xff", 7) + "ac";
+    for (std::size_t length = 0; length <= 21; ++length)
+        for (const char ender : enders)
+            for (std::size_t max_digits : {5u, 9u, 18u, 19u}) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i)
+                    text += static_cast<char>('0' + (i * 7 + length) % 10);
+                text += ender;
+                text += "12345678";
+                // Also with the text ending right after the digits.
+                for (const std::size_t end : {text.size(), length}) {
+                    std::size_t count = 0;
+                    std::uint64_t value = 0;
+                    for (; count < max_digits && count < end &&
+                           static_cast<unsigned char>(text[count] - '0') < 10;
+                         ++count)
+                        value = value * 10 + static_cast<unsigned char>(text[count] - '0');
+                    const leading_digits d =
+                        read_digits(text.data(), text.data() + end, max_digits);
+                    EXPECT_EQ(d.count, count) << text << ' ' << max_digits << ' ' << end;
+                    EXPECT_EQ(d.value, value) << text << ' ' << max_digits << ' ' << end;
+                }
+            }
 }
 
 }  // namespace

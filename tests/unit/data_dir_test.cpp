@@ -195,10 +195,11 @@ TEST_F(data_dir_test, an_older_desks_open_directories_are_narrowed_with_one_note
     EXPECT_EQ(r.notes, notes);
     EXPECT_EQ(mode_of(data_path()), 0700u);
     EXPECT_EQ(mode_of(data_path() / "trains"), 0700u);
-    // Out of everyone else's reach inside the directory; private once rewritten.
+    // Out of everyone else's reach inside the directory; private once written.
     EXPECT_EQ(mode_of(data_path() / "alice1.txt"), 0644u);
     ASSERT_EQ(store->book(first_ac("alice1")).status, op_status::done);
     EXPECT_EQ(mode_of(data_path() / "alice1.txt"), 0600u);
+    ASSERT_TRUE(store->save_at_exit());
     EXPECT_TRUE(restart().notes.empty());
 }
 

@@ -107,19 +107,33 @@ TEST_F(recovery, damaged_or_missing_state_is_rebuilt_from_the_accounts) {
 }
 
 TEST_F(recovery, damaged_account_files_give_what_can_be_read) {
-    // A truncated record, then a record with a field that is not a number; the readable
-    // bookings still count, and the garbage is kept for whoever looks at it.
+    // A record with a field that is not a number, then a line cut short as a stop while it
+    // was appended leaves it; the readable bookings still count, the garbage is kept for
+    // whoever looks at it, and only the line cut short goes.
     write_text(data_dir() + "/carol333.txt",
                "$tok\n1000000070 12676 2 3 3 1 c\n1000000071 12676 x 3 3 2 c");
     write_text(data_dir() + "/dave4444.txt", "$tok\n1000000072 12676 2 3 3 2 c\n1000000073 126");
     write_text(data_dir() + "/erin5555.txt", "$tok\n1000000074 12676 2 3 3 3 c\n\n");
     write_text(data_dir() + "/not_a_user.txt", "$tok\n1000000099 12676 2 3 3 4 c");
-    (void)restart();
+    const open_report r = restart();
+    EXPECT_EQ(std::count(r.notes.begin(), r.notes.end(),
+                         "Removed the unfinished booking line at the end of dave4444.txt."),
+              1);
+    EXPECT_EQ(account_text("dave4444"), "$tok\n1000000072 12676 2 3 3 2 c");
+    EXPECT_EQ(account_text("erin5555"), "$tok\n1000000074 12676 2 3 3 3 c\n\n");
     EXPECT_EQ(train_text(1), "0 60 3 0 2\nbobby22 1000000000\nalice1 1000000001\n");
     EXPECT_EQ(pnr_text(), "1000000075") << "above every PNR that was read";
-    ASSERT_EQ(store->cancel("dave4444", listed(*store, "dave4444", 1000000072)).status,
-              op_status::done);
-    EXPECT_EQ(account_text("dave4444"), "$tok\n1000000073 126") << "the unreadable rest is kept";
+    ASSERT_EQ(store->cancel("carol333", listed(*store, "carol333", 1000000070)).status, op_status::done);
+    EXPECT_EQ(account_text("carol333"), "$tok\n1000000071 12676 x 3 3 2 c")
+        << "the unreadable rest is kept";
+    // A booking on an account with an unreadable rest goes before it, as the rest hides
+    // nothing after it.
+    ASSERT_EQ(
+        store->book({"carol333", station_id{2}, station_id{3}, train_id{1}, compartment::nonac1})
+            .status,
+        op_status::done);
+    EXPECT_EQ(account_text("carol333"),
+              "$tok\n1000000075 12676 2 3 3 1 c\n1000000071 12676 x 3 3 2 c");
 }
 
 TEST_F(recovery, a_seat_held_twice_is_reported) {

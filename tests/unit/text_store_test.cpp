@@ -98,6 +98,9 @@ TEST_F(text_store_test, the_checker_names_what_breaks_a_rule) {
     add_account("alice1");
     add_account("bobby22");
     fill("alice1", 0, 1, 3);
+    // Checked as an operator checks a directory no desk is using.
+    store.reset();
+    text_store checker(fs, data_dir());
     struct broken {
         const char* name;
         const char* file;
@@ -111,18 +114,46 @@ TEST_F(text_store_test, the_checker_names_what_breaks_a_rule) {
         {"pnr twice", "/bobby22.txt", "$tok\n1000000001 12674 2 9 2 1 c", "held by"},
         {"seat twice", "/bobby22.txt", "$tok\n1000000005 12674 2 9 1 2 c", "seat 12674 1 2"},
         {"free seat", "/bobby22.txt", "$tok\n1000000005 12674 2 9 1 0 w", "free seat"},
+        {"line cut short", "/bobby22.txt", "$tok\n1000000005 12674 2", "unfinished booking line"},
     };
     for (const broken& b : table) {
         const std::string path = data_dir() + b.file;
         const std::string good = read_text(path);
         write_text(path, b.text);
-        const auto problems = store->check_invariants();
+        const auto problems = checker.check_invariants();
         bool said = false;
         for (const std::string& p : problems) said = said || p.find(b.said) != std::string::npos;
         EXPECT_TRUE(said) << b.name << ": " << (problems.empty() ? "" : problems.front());
         write_text(path, good);
-        EXPECT_TRUE(store->check_invariants().empty()) << b.name;
+        EXPECT_TRUE(checker.check_invariants().empty()) << b.name;
     }
+}
+
+}  // namespace
+}  // namespace railway::testing
+
+namespace railway::testing {
+namespace {
+
+// A running desk writes its train files at Exit: checked inside it, its own state is held to
+// the record; checked beside it, the lagging train files are not held against it; checked
+// after it stopped without Exit, they are, as the next start would repair them.
+TEST_F(text_store_test, a_check_beside_a_running_desk_does_not_hold_its_train_files_to_it) {
+    add_account("alice1");
+    ASSERT_EQ(
+        store->book({"alice1", station_id{2}, station_id{9}, train_id{0}, compartment::ac1}).status,
+        op_status::done);
+    ASSERT_EQ(train_text(0), "0 0 0 0 0\n");
+    EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
+    text_store beside(fs, data_dir());
+    EXPECT_EQ(beside.check_invariants(), std::vector<std::string>{});
+    text_store second(fs, data_dir());
+    EXPECT_EQ(second.open().outcome, open_outcome::locked_by_other) << "the desk keeps its lock";
+    store.reset();
+    text_store after(fs, data_dir());
+    EXPECT_EQ(after.check_invariants(),
+              std::vector<std::string>{
+                  "Train 12674 (t0.txt): compartment 1 counts 0 seats, the bookings 1."});
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ void BM_cancel_waiting(benchmark::State& state) {
     time_against_floor(
         state, f.fs,
         [&] {
-            return f.done(f.store().cancel(f.booker(), nth_booking(f.store(), f.booker(), 3)).status);
+            return f.done(
+                f.store().cancel(f.booker(), nth_booking(f.store(), f.booker(), 3)).status);
         },
         [&] { (void)wait(); }, [&] { return floor.run(); }, [] {});
     (void)f.store().cancel(f.booker(), nth_booking(f.store(), f.booker(), 3));

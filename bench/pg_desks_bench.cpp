@@ -126,7 +126,7 @@ pid_t start_stoppable_desk(const std::string& conninfo, const std::string& user)
     const booking_request r = request_of(user, 0, true);
     for (;;) {
         const booking_result b = store.book(r);
-        if (b.status == op_status::done) (void)store.cancel(r.user, b.p.PNR);
+        if (b.status == op_status::done) (void)store.cancel(r.user, b.p);
     }
 }
 

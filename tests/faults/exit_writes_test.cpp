@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{
             "a_cancellation_that_promotes",
             [](exit_writes& t) {
-                EXPECT_EQ(t.store->cancel("alice1", listed(*t.store, "alice1", 1000000003)).status, op_status::done);
+                EXPECT_EQ(t.store->cancel("alice1", listed(*t.store, "alice1", 1000000003)).status,
+                          op_status::done);
                 EXPECT_EQ(t.train_text(1), "0 60 0 0 2\nbobby22 1000000001\nalice1 1000000002\n")
                     << "the train's file follows at Exit";
             },

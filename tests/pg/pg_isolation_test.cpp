@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "store/pg/pg_store.hpp"
+#include "support/listed_booking.hpp"
 #include "support/pg_scratch.hpp"
 
 namespace railway::testing {
@@ -69,7 +70,9 @@ TEST_P(pg_isolation_test, cancellations_racing_waiting_bookings_leave_no_seat_fr
                 together.arrive_and_wait();
                 for (int k = 0; k < 10; ++k) {
                     if (i % 2 == 0)
-                        (void)mine.cancel("racer100", held[static_cast<std::size_t>(i * 10 + k)]);
+                        (void)mine.cancel(
+                            "racer100",
+                            listed(mine, "racer100", held[static_cast<std::size_t>(i * 10 + k)]));
                     else
                         (void)mine.book(
                             {user, station_id{2}, station_id{9}, train_id{3}, compartment::ac2});

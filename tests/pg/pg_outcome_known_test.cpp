@@ -45,7 +45,13 @@ std::vector<operation> operations() {
          [](scratch_database& db) {
              return db.sql("SELECT count(*) FROM bookings").integer(0, 0) == 2;
          }},
-        {"cancellation", [](pg_store& s) { return s.cancel("alice1", first_pnr).status; },
+        {"cancellation",
+         [](pg_store& s) {
+             // The database finds the booking by its PNR alone.
+             passenger listed;
+             listed.PNR = first_pnr;
+             return s.cancel("alice1", listed).status;
+         },
          [](scratch_database& db) {
              return db.sql("SELECT count(*) FROM bookings").integer(0, 0) == 0;
          }},

@@ -45,7 +45,7 @@ bool booked_in_time(pg_store& store, std::string_view user, Release&& release) {
     if (store.open().outcome == open_outcome::refused) ::_exit(2);
     for (;;) {
         const booking_result b = store.book(request("stopped1"));
-        if (b.status == op_status::done) (void)store.cancel("stopped1", b.p.PNR);
+        if (b.status == op_status::done) (void)store.cancel("stopped1", b.p);
     }
 }
 

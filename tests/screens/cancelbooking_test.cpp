@@ -115,6 +115,7 @@ TEST_F(cancelling, the_row_picked_goes_when_two_rows_share_a_pnr) {
     run("2\ny");
     EXPECT_TRUE(con.output().ends_with(cancelled));
     EXPECT_EQ(account_text("alice1"), token + "\n1000000000 12674 2 9 1 1 c");
+    ASSERT_TRUE(store->save_at_exit()) << "the train files follow at Exit";
     EXPECT_EQ(train_text(0), "1 0 0 0 0\n");
     EXPECT_EQ(train_text(1), "0 0 0 0 0\n");
     EXPECT_TRUE(store->check_invariants().empty());

@@ -150,7 +150,7 @@ TEST_F(booking_screens, an_account_that_cannot_be_written_keeps_no_booking) {
         ASSERT_TRUE(booked && booked->size() == 1);
         EXPECT_GT(booked->front().PNR, given);
         EXPECT_EQ(booked->front().seatno, 1) << "seat 1 was never held";
-        ASSERT_EQ(store->cancel("alice1", booked->front().PNR).status, op_status::done);
+        ASSERT_EQ(store->cancel("alice1", booked->front()).status, op_status::done);
     }
 }
 

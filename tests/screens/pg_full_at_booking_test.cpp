@@ -44,8 +44,8 @@ class raced_store final : public reservation_store {
         }
         return inner_.book(r);
     }
-    cancel_result cancel(std::string_view u, long long pnr) override {
-        return inner_.cancel(u, pnr);
+    cancel_result cancel(std::string_view u, const passenger& listed) override {
+        return inner_.cancel(u, listed);
     }
     bool save_at_exit() override { return inner_.save_at_exit(); }
     std::vector<std::string> check_invariants() override { return inner_.check_invariants(); }

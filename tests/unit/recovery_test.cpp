@@ -123,7 +123,8 @@ TEST_F(recovery, damaged_account_files_give_what_can_be_read) {
     EXPECT_EQ(account_text("erin5555"), "$tok\n1000000074 12676 2 3 3 3 c\n\n");
     EXPECT_EQ(train_text(1), "0 60 3 0 2\nbobby22 1000000000\nalice1 1000000001\n");
     EXPECT_EQ(pnr_text(), "1000000075") << "above every PNR that was read";
-    ASSERT_EQ(store->cancel("carol333", listed(*store, "carol333", 1000000070)).status, op_status::done);
+    ASSERT_EQ(store->cancel("carol333", listed(*store, "carol333", 1000000070)).status,
+              op_status::done);
     EXPECT_EQ(account_text("carol333"), "$tok\n1000000071 12676 x 3 3 2 c")
         << "the unreadable rest is kept";
     // A booking on an account with an unreadable rest goes before it, as the rest hides

@@ -7,6 +7,7 @@
 #include "desk.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "support/any_store.hpp"
+#include "support/forwarding_store.hpp"
 #include "support/scripted_console.hpp"
 
 namespace railway::testing {
@@ -20,40 +21,18 @@ booking_request nonac1(std::string_view user) {
 
 // The store behind the screen, with another desk that takes the last seat just before the
 // screen's first booking reaches the store.
-class raced_store final : public reservation_store {
+class raced_store final : public forwarding_store {
   public:
-    explicit raced_store(reservation_store& inner) : inner_(inner) {}
-    open_report open() override { return inner_.open(); }
-    io_result<bool> account_exists(std::string_view u) override { return inner_.account_exists(u); }
-    create_result create_account(std::string_view u, std::string_view v) override {
-        return inner_.create_account(u, v);
-    }
-    io_result<std::string> verifier_of(std::string_view u) override {
-        return inner_.verifier_of(u);
-    }
-    io_result<std::vector<passenger>> bookings_of(std::string_view u) override {
-        return inner_.bookings_of(u);
-    }
-    io_result<bool> compartment_full(train_id t, compartment c) override {
-        return inner_.compartment_full(t, c);
-    }
+    using forwarding_store::forwarding_store;
     booking_result book(const booking_request& r) override {
         if (!raced_) {
             raced_ = true;
-            EXPECT_EQ(inner_.book(nonac1("rival123")).p.seatno, compartment_seats);
+            EXPECT_EQ(inner().book(nonac1("rival123")).p.seatno, compartment_seats);
         }
-        return inner_.book(r);
+        return inner().book(r);
     }
-    cancel_result cancel(std::string_view u, const passenger& listed) override {
-        return inner_.cancel(u, listed);
-    }
-    bool save_at_exit() override { return inner_.save_at_exit(); }
-    std::vector<std::string> check_invariants() override { return inner_.check_invariants(); }
-    snapshot_result report_snapshot() override { return inner_.report_snapshot(); }
-    std::string where() const override { return inner_.where(); }
 
   private:
-    reservation_store& inner_;
     bool raced_ = false;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the screens of a running desk work with: the user's console, the reservation store
 // and the cost of new password verifiers.
-#include "accounts/verifier.hpp"
+#include "hash_cost.hpp"
 #include "shell/console.hpp"
 #include "store/reservation_store.hpp"
 

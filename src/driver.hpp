@@ -1,18 +1,11 @@
 #pragma once
 // The start sequence and the screen machine, on any console and reservation store.
-#include <string>
-
-#include "accounts/verifier.hpp"
+#include "desk_options.hpp"
 #include "shell/brand.hpp"
 #include "shell/console.hpp"
 #include "store/reservation_store.hpp"
 
 namespace railway {
-
-struct desk_options {
-    std::string data_dir = "./railway dbs";
-    hash_cost cost = interactive_cost();
-};
 
 struct desk;
 

@@ -13,14 +13,6 @@ bool sodium_ready() {
 }
 }  // namespace
 
-hash_cost interactive_cost() {
-    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
-
-hash_cost least_cost() {
-    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
-}
-
 std::optional<std::string> make_verifier(std::string_view password, hash_cost cost) {
     if (!sodium_ready()) return std::nullopt;
     char token[crypto_pwhash_STRBYTES];

@@ -6,16 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace railway {
+#include "hash_cost.hpp"
 
-// How much work a new verifier costs; the token records it, so any cost verifies.
-struct hash_cost {
-    unsigned long long ops;
-    std::size_t memory;
-};
-[[nodiscard]] hash_cost interactive_cost();
-// The least cost the hash allows: for tests, which make many accounts.
-[[nodiscard]] hash_cost least_cost();
+namespace railway {
 
 // Nothing when the hash could not be made (out of memory).
 [[nodiscard]] std::optional<std::string> make_verifier(std::string_view password, hash_cost cost);

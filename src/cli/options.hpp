@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue.hpp"
-#include "driver.hpp"
+#include "desk_options.hpp"
 
 namespace railway {
 

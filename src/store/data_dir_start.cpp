@@ -56,13 +56,14 @@ bool check_trains(file_system& fs, const std::string& trains_dir, data_dir_start
 data_dir_start start_data_dir(file_system& fs, const std::string& root,
                               const std::string& trains_dir) {
     data_dir_start start;
-    const int made = make_directory(fs, root);
-    start.created = made == 0;
+    const io_result<void> made = make_directory(fs, root);
+    start.created = made.ok();
     auto lock = data_dir_lock::take(fs, root);
     if (!lock) {
-        const int error = lock.failure().kind == io_error_kind::not_found && made != -EEXIST
-                              ? -made
-                              : lock.failure().error;
+        const int error =
+            lock.failure().kind == io_error_kind::not_found && errno_of(made) != EEXIST
+                ? errno_of(made)
+                : lock.failure().error;
         start.locked_by_other = error == EWOULDBLOCK;
         if (start.locked_by_other) return start;
         const auto found = fs.stat(root);
@@ -71,7 +72,7 @@ data_dir_start start_data_dir(file_system& fs, const std::string& root,
                             : cannot_use(root, error != 0 ? error : ENOENT);
         return start;
     }
-    make_private(fs, lock->descriptor(), lock->taken(), root, made == 0, start.notes);
+    make_private(fs, lock->descriptor(), lock->taken(), root, made.ok(), start.notes);
     // Another desk may have made the directory an instant before this one, and then lost the
     // lock to it: a directory that holds nothing once the lock is held is a first start.
     if (!start.created) {

@@ -15,20 +15,32 @@ constexpr std::string_view backup_name = "prev.txt";
 
 // A name of the desk's own is removed only while it is a regular file: a link, a FIFO or a
 // directory put there by someone else stays, and the write that needed the name fails.
-[[nodiscard]] int remove_own(file_system& fs, const std::string& path) {
+io_result<void> remove_own(file_system& fs, const std::string& path) {
     const auto info = fs.stat(path);
-    if (!info) return info.failure().kind == io_error_kind::not_found ? -ENOENT : -EIO;
-    if (info->kind != file_kind::regular) return -EPERM;
-    return fs.remove(path);
+    if (!info) return info.failure().kind == io_error_kind::not_found ? not_found() : io_error(EIO);
+    if (info->kind != file_kind::regular) return io_error(EPERM);
+    return done_or(fs.remove(path));
 }
 
-[[nodiscard]] bool write_all(file_system& fs, int fd, std::string_view bytes) {
+// A write that takes nothing would take nothing again.
+io_result<void> write_all(file_system& fs, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const long n = fs.write(fd, bytes);
-        if (n <= 0) return false;
+        if (n < 0) return failure_of(static_cast<int>(n));
+        if (n == 0) return io_error(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return {};
+}
+
+// The mode, every byte and the flush of a file just opened for writing, then its close: the
+// first of them that fails.
+io_result<void> fill(file_system& fs, unique_file& f, std::string_view content) {
+    io_result<void> done = done_or(fs.fchmod(f.get(), private_file_mode));
+    if (done) done = write_all(fs, f.get(), content);
+    if (done) done = done_or(fs.fsync(f.get()));
+    const io_result<void> closed = done_or(f.reset());
+    return done ? closed : done;
 }
 
 // A new file under the name, never an old one opened again: a temporary name left by a stop
@@ -37,20 +49,18 @@ constexpr std::string_view backup_name = "prev.txt";
 [[nodiscard]] int open_new(file_system& fs, const std::string& path) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL;
     int fd = fs.open(path, flags, private_file_mode);
-    if (fd == -EEXIST && remove_own(fs, path) == 0) fd = fs.open(path, flags, private_file_mode);
+    if (fd == -EEXIST && remove_own(fs, path)) fd = fs.open(path, flags, private_file_mode);
     return fd;
 }
 
 // The temporary file written, flushed to the disk and closed; removed again on failure. The
 // umask may have taken the owner's own bits, so the mode is set as well as asked for.
-[[nodiscard]] bool write_temp(file_system& fs, const std::string& temp, std::string_view content) {
+io_result<void> write_temp(file_system& fs, const std::string& temp, std::string_view content) {
     unique_file f(fs, open_new(fs, temp));
-    if (!f.valid()) return false;
-    const bool ok = fs.fchmod(f.get(), private_file_mode) == 0 && write_all(fs, f.get(), content) &&
-                    fs.fsync(f.get()) == 0;
-    if (f.reset() == 0 && ok) return true;
-    (void)remove_own(fs, temp);
-    return false;
+    if (!f.valid()) return failure_of(f.get());
+    const io_result<void> written = fill(fs, f, content);
+    if (!written) (void)remove_own(fs, temp);
+    return written;
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -59,9 +69,12 @@ std::string join(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
-bool sync_directory(file_system& fs, const std::string& dir) {
+io_result<void> sync_directory(file_system& fs, const std::string& dir) {
     unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
-    return d.valid() && fs.fsync(d.get()) == 0 && d.reset() == 0;
+    if (!d.valid()) return failure_of(d.get());
+    const io_result<void> flushed = done_or(fs.fsync(d.get()));
+    const io_result<void> closed = done_or(d.reset());
+    return flushed ? closed : flushed;
 }
 
 void read_buffer::reserve_more(std::size_t n) {
@@ -172,15 +185,15 @@ namespace {
 // A second name for the old file, to put it back with one rename if the new one cannot be
 // made durable. A name left by a stop in the middle of an earlier write is replaced.
 // Only a regular file is kept: whatever else holds the name is replaced by the rename, never
-// written through, and there is nothing of it to put back.
-[[nodiscard]] int keep_previous(file_system& fs, const std::string& target,
-                                const std::string& backup) {
+// written through, and there is nothing of it to put back: that is said as not found.
+io_result<void> keep_previous(file_system& fs, const std::string& target,
+                              const std::string& backup) {
     const auto info = fs.stat(target);
-    if (!info) return info.failure().kind == io_error_kind::not_found ? -ENOENT : -EIO;
-    if (info->kind != file_kind::regular) return -ENOENT;
+    if (!info) return info.failure().kind == io_error_kind::not_found ? not_found() : io_error(EIO);
+    if (info->kind != file_kind::regular) return not_found();
     int r = fs.link(target, backup);
-    if (r == -EEXIST && remove_own(fs, backup) == 0) r = fs.link(target, backup);
-    return r;
+    if (r == -EEXIST && remove_own(fs, backup)) r = fs.link(target, backup);
+    return done_or(r);
 }
 
 }  // namespace
@@ -190,9 +203,9 @@ write_outcome replace_file(file_system& fs, const std::string& dir, std::string_
     const std::string temp = join(dir, temp_name);
     const std::string backup = join(dir, backup_name);
     const std::string target = join(dir, name);
-    const int kept = keep_previous(fs, target, backup);
-    if (kept != 0 && kept != -ENOENT) return write_outcome::unchanged;
-    const bool had_previous = kept == 0;
+    const io_result<void> kept = keep_previous(fs, target, backup);
+    if (!kept && kept.failure().kind != io_error_kind::not_found) return write_outcome::unchanged;
+    const bool had_previous = kept.ok();
     const auto drop_backup = [&] {
         if (had_previous) (void)remove_own(fs, backup);
     };
@@ -211,8 +224,9 @@ write_outcome replace_file(file_system& fs, const std::string& dir, std::string_
     }
     // Whoever is told that the write failed must find the old content; when it cannot be put
     // back, the name holds the new content now, and either after a power loss.
-    const int undone = had_previous ? fs.rename(backup, target) : remove_own(fs, target);
-    return undone == 0 ? write_outcome::unchanged : write_outcome::unsure;
+    const io_result<void> undone =
+        had_previous ? done_or(fs.rename(backup, target)) : remove_own(fs, target);
+    return undone ? write_outcome::unchanged : write_outcome::unsure;
 }
 
 create_result create_exclusive(file_system& fs, const std::string& dir, std::string_view name,
@@ -231,12 +245,10 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
     return create_result::failed;
 }
 
-bool write_new_file(file_system& fs, const std::string& path, std::string_view content) {
+io_result<void> write_new_file(file_system& fs, const std::string& path, std::string_view content) {
     unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
-    if (!f.valid()) return false;
-    const bool ok = fs.fchmod(f.get(), private_file_mode) == 0 && write_all(fs, f.get(), content) &&
-                    fs.fsync(f.get()) == 0;
-    return f.reset() == 0 && ok;
+    if (!f.valid()) return failure_of(f.get());
+    return fill(fs, f, content);
 }
 
 namespace {
@@ -249,11 +261,10 @@ std::string parent_of(const std::string& path) {
 
 }  // namespace
 
-int make_directory(file_system& fs, const std::string& path) {
-    const int made = fs.mkdir(path);
-    if (made != 0) return made;
-    (void)sync_directory(fs, parent_of(path));
-    return 0;
+io_result<void> make_directory(file_system& fs, const std::string& path) {
+    const io_result<void> made = done_or(fs.mkdir(path));
+    if (made) (void)sync_directory(fs, parent_of(path));
+    return made;
 }
 
 io_result<bool> cfileexists(file_system& fs, const std::string& filename) {

@@ -109,16 +109,17 @@ enum class [[nodiscard]] write_outcome{
                                              std::string_view name, std::string_view content);
 
 // A file that did not exist, with its content flushed; its name becomes durable only with a
-// flush of the directory, left to the caller. False when any step failed.
-[[nodiscard]] bool write_new_file(file_system& fs, const std::string& path,
-                                  std::string_view content);
+// flush of the directory, left to the caller. The failure is that of the first step that
+// failed.
+[[nodiscard]] io_result<void> write_new_file(file_system& fs, const std::string& path,
+                                             std::string_view content);
 
 // fsync of the directory itself: what makes the names in it durable.
-[[nodiscard]] bool sync_directory(file_system& fs, const std::string& dir);
+[[nodiscard]] io_result<void> sync_directory(file_system& fs, const std::string& dir);
 
 // mkdir, and on success the parent flushed so that the new directory survives a power loss.
 // Gives mkdir's result.
-[[nodiscard]] int make_directory(file_system& fs, const std::string& path);
+[[nodiscard]] io_result<void> make_directory(file_system& fs, const std::string& path);
 
 // Does the file open for reading? An error other than its absence is no answer.
 [[nodiscard]] io_result<bool> cfileexists(file_system& fs, const std::string& filename);

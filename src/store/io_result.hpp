@@ -1,7 +1,7 @@
 #pragma once
 // What reading stored data came to: the value, or why there is none. A file that is missing
 // or damaged counts as absent and is rebuilt; one that exists but cannot be read is an error,
-// never an empty file.
+// never an empty file. A write comes to the same without a value: done, or why not.
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -64,5 +64,43 @@ class [[nodiscard]] io_result {
     std::optional<T> value_;
     io_failure failure_{};
 };
+
+template <>
+class [[nodiscard]] io_result<void> {
+  public:
+    // Done.
+    io_result() = default;
+    io_result(io_failure f) : failed_(true), failure_(f) {}
+
+    [[nodiscard]] bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    [[nodiscard]] const io_failure& failure() const { return failure_; }
+
+  private:
+    bool failed_ = false;
+    io_failure failure_{};
+};
+
+// A file_system call's 0 or -errno.
+[[nodiscard]] inline io_result<void> done_or(int zero_or_negative_errno) {
+    if (zero_or_negative_errno == 0) return {};
+    return failure_of(zero_or_negative_errno);
+}
+
+// The errno of what a file_system call came to: 0 when it was done, ENOENT when the name was
+// not there, EIO for a failure that carries none.
+[[nodiscard]] inline int errno_of(const io_result<void>& r) {
+    if (r) return 0;
+    switch (r.failure().kind) {
+        case io_error_kind::not_found:
+            return ENOENT;
+        case io_error_kind::io_error:
+            return r.failure().error;
+        case io_error_kind::damaged:
+        case io_error_kind::unreachable:
+            break;
+    }
+    return EIO;
+}
 
 }  // namespace railway

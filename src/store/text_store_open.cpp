@@ -136,7 +136,7 @@ void text_store::mend_torn_lines(const ledger& l, std::vector<std::string>& note
 }
 
 bool text_store::load_counter(std::vector<std::string>& notes) {
-    if (make_directory(fs_, trains_dir_) == 0)
+    if (make_directory(fs_, trains_dir_))
         notes.push_back("The trains folder was missing; made anew.");
     const auto pnr_text = read_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name));
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;

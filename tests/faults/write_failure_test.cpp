@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <map>
+#include <string>
 
 #include "store/file_ops.hpp"
 #include "support/faulty_file_system.hpp"
@@ -78,6 +81,64 @@ TEST(replace_file, a_failed_flush_whose_undo_fails_too_is_unsure) {
     EXPECT_EQ(replace_file(fs, dir.str(), "f.txt", "new content"), write_outcome::unsure);
     EXPECT_EQ(fs.strikes(), 2);
     EXPECT_EQ(read_text(dir.path() / "f.txt"), "new content");
+}
+
+// A new file's write says why the step that failed did, as a read does: each step in turn
+// fails with an errno of its own.
+TEST(write_new_file, a_failed_step_gives_its_own_errno) {
+    struct step {
+        fs_call call;
+        int error;
+    };
+    constexpr step steps[] = {{fs_call::open, EACCES},
+                              {fs_call::fchmod, EPERM},
+                              {fs_call::write, ENOSPC},
+                              {fs_call::fsync, EIO},
+                              {fs_call::close, EDQUOT}};
+    for (const step& s : steps) {
+        SCOPED_TRACE(std::string(name_of(s.call)));
+        temp_dir dir;
+        posix_file_system disk;
+        faulty_file_system fs(disk);
+        const std::string path = dir.str() + "/new.txt";
+        fs.fail_once(s.call, exactly(path), s.error);
+        const io_result<void> written = write_new_file(fs, path, "content");
+        EXPECT_TRUE(fs.struck());
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.failure().kind, io_error_kind::io_error);
+        EXPECT_EQ(errno_of(written), s.error);
+    }
+    // Cut short, then the disk full: the errno of the write that could not go on.
+    temp_dir dir;
+    posix_file_system disk;
+    faulty_file_system fs(disk);
+    fs.short_write(exactly(dir.str() + "/new.txt"), ENOSPC);
+    EXPECT_EQ(errno_of(write_new_file(fs, dir.str() + "/new.txt", "content")), ENOSPC);
+}
+
+// The other writes of names come to the same shape: done, or not found, or the errno.
+TEST(write_results, directories_made_and_flushed_say_why_not) {
+    temp_dir dir;
+    posix_file_system disk;
+    faulty_file_system fs(disk);
+    const std::string sub = dir.str() + "/sub";
+    EXPECT_TRUE(make_directory(fs, sub));
+    EXPECT_EQ(errno_of(make_directory(fs, sub)), EEXIST);
+    const io_result<void> no_parent = make_directory(fs, dir.str() + "/gone/sub");
+    ASSERT_FALSE(no_parent);
+    EXPECT_EQ(no_parent.failure().kind, io_error_kind::not_found);
+
+    EXPECT_TRUE(sync_directory(fs, sub));
+    const io_result<void> missing = sync_directory(fs, dir.str() + "/gone");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().kind, io_error_kind::not_found);
+    fs.fail_once(fs_call::fsync, exactly(sub), EIO);
+    EXPECT_EQ(errno_of(sync_directory(fs, sub)), EIO);
+    EXPECT_TRUE(fs.struck());
+
+    EXPECT_TRUE(write_new_file(fs, sub + "/a.txt", "a"));
+    EXPECT_EQ(errno_of(write_new_file(fs, sub + "/a.txt", "again")), EEXIST);
+    EXPECT_EQ(read_text(std::filesystem::path(sub) / "a.txt"), "a");
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ class staging {
 
     // 0, or mkdir's -errno.
     [[nodiscard]] int make_dir(const std::string& path) {
-        const int made = make_directory(fs_, path);
-        if (made == 0) dirs_.push_back(path);
-        return made;
+        const io_result<void> made = make_directory(fs_, path);
+        if (made) dirs_.push_back(path);
+        return -errno_of(made);
     }
     [[nodiscard]] bool write(const std::string& dir, const std::string& name,
                              std::string_view content) {

@@ -282,6 +282,24 @@ TEST_F(pg_roles_test, a_clerk_needs_only_the_data_rights_it_is_told) {
     EXPECT_EQ(clerk.check_invariants(), std::vector<std::string>{});
 }
 
+// A role that may not write the record that makes the log flush at once: a booking is still
+// told done, once the desk has found it on a new connection, where looking waits for the flush.
+TEST_F(pg_roles_test, a_clerk_who_may_not_hurry_the_flush_is_told_what_was_done) {
+    ASSERT_EQ(open_with(db->conninfo()).notes.size(), 1u);
+    grant_what_is_asked(open_with(as_clerk()).refusal);
+    (void)db->sql(
+        "REVOKE EXECUTE ON FUNCTION pg_logical_emit_message(boolean, text, text)"
+        " FROM PUBLIC");
+    pg_store clerk(as_clerk());
+    ASSERT_NE(clerk.open().outcome, open_outcome::refused);
+    ASSERT_EQ(clerk.create_account("alice123", "$tok"), create_result::created);
+    const booking_result b =
+        clerk.book({"alice123", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
+    EXPECT_EQ(b.status, op_status::done);
+    EXPECT_EQ(db->sql("SELECT count(*) FROM railway.bookings").integer(0, 0), 1);
+    EXPECT_EQ(clerk.check_invariants(), std::vector<std::string>{});
+}
+
 // A session whose transactions are read-only would start and then fail every write with a
 // message that says nothing; it is refused at the start instead.
 TEST_F(pg_roles_test, a_session_that_cannot_write_is_refused_at_the_start) {

@@ -252,6 +252,8 @@ std::string connection::startup_options() const {
     set("lock_timeout", std::to_string(bounds_.lock_wait_ms));
     set("statement_timeout", std::to_string(bounds_.statement_ms));
     set("idle_in_transaction_session_timeout", std::to_string(bounds_.idle_in_transaction_ms));
+    // What the user is told was done is on the server's disk, whatever the server's default.
+    set("synchronous_commit", "on");
     return options;
 }
 
@@ -398,15 +400,16 @@ rows connection::run_durable(std::string_view name, std::span<const std::string_
     ++round_trips_;
     const bound_params p(params);
     const std::string sql(st->sql);
-    // Two transactions in one round trip: the change, then one that only takes an id, whose
-    // commit waits for the log to be flushed up to it and so past the change's own commit.
+    // Two transactions in one round trip: the change, then one that writes a record to the log
+    // and so waits at its commit for the log to be flushed up to it, past the change's own
+    // commit. (A transaction that writes nothing to the log does not wait at its commit.)
     pg_conn* c = conn_.get();
     if (!pq().enterPipelineMode(c) ||
         !pq().sendQueryParams(c, sql.c_str(), p.size(), nullptr, p.pointers.data(), nullptr,
                               nullptr, 0) ||
         !pq().pipelineSync(c) ||
-        !pq().sendQueryParams(c, "SELECT pg_current_xact_id()", 0, nullptr, nullptr, nullptr,
-                              nullptr, 0) ||
+        !pq().sendQueryParams(c, "SELECT pg_logical_emit_message(true, 'railway', '')", 0, nullptr,
+                              nullptr, nullptr, nullptr, 0) ||
         !pq().pipelineSync(c))
         return take(nullptr);
     const bool bounded = bounds_.reply_ms > 0;
@@ -445,8 +448,12 @@ rows connection::run_durable(std::string_view name, std::span<const std::string_
     (void)pq().exitPipelineMode(c);
     rows change = take(kept[0]);
     rows flushed = take(kept[1]);
-    // The change stands once its answer came; a flush lost on the way leaves it unknown.
+    // The change stands once its answer came; a flush that did not come back leaves it unknown
+    // (and the desk then finds out on a new connection, where looking waits for the flush).
     if (change.ok() && flushed.status() == outcome::lost) return flushed;
+    if (change.ok() && !flushed.ok())
+        return rows(outcome::lost, {}, "the change was not confirmed on the server's disk",
+                    nullptr);
     return change;
 }
 

@@ -26,6 +26,9 @@ class checking_visitor : public record_visitor {
     void torn(std::string_view user, std::string_view /*whole*/) override {
         odd_.push_back(std::string(user) + ".txt ends in an unfinished booking line.");
     }
+    void unreadable(std::string_view user, std::string_view line) override {
+        ledger_.unreadable(user, line);
+    }
 
     ledger_builder ledger_;
     std::vector<std::pair<long long, std::string>> pnrs_;

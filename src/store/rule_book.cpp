@@ -61,4 +61,15 @@ std::string unknown_booking(std::string_view user, const passenger& p) {
            ", which the railway does not have.";
 }
 
+std::string unreadable_lines(std::string_view user, std::size_t lines, std::string_view first) {
+    // The line without the line break in front of it, and no longer than a line of its own.
+    constexpr std::size_t longest = 60;
+    if (first.starts_with('\n')) first.remove_prefix(1);
+    const std::string quoted =
+        '"' + shown(first.substr(0, longest)) + (first.size() > longest ? "..." : "") + '"';
+    const std::string head = "The account file of " + std::string(user) + " holds ";
+    if (lines == 1) return head + "a line that is no booking: " + quoted + ".";
+    return head + std::to_string(lines) + " lines that are no booking, the first " + quoted + ".";
+}
+
 }  // namespace railway::rules

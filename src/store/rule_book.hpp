@@ -19,4 +19,8 @@ namespace railway::rules {
 [[nodiscard]] bool known(const passenger& p);
 [[nodiscard]] std::string unknown_booking(std::string_view user, const passenger& p);
 
+// Every line of an account file after the verifier is a booking (the text files only).
+[[nodiscard]] std::string unreadable_lines(std::string_view user, std::size_t lines,
+                                           std::string_view first);
+
 }  // namespace railway::rules

@@ -35,6 +35,7 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         if (!read) return {false, path, read.failure()};
         if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
         account_reader in(*read);
+        visit.account(user, in.token());
         while (const auto line = in.next_line()) {
             if (line->kept.empty())
                 visit.booking(user, line->booking);
@@ -57,8 +58,7 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
     if (p.status == status_confirmed) {
         ++l_.confirmed[t][slot_of(*cmpt)];
         if (l_.held.holders(*train, *cmpt, p.seatno) > 0)
-            l_.double_seats.push_back(std::to_string(p.train_no) + ' ' + std::to_string(p.cmpt) +
-                                      ' ' + std::to_string(p.seatno));
+            l_.double_seats.push_back(rules::seat_held_twice(p.train_no, p.cmpt, p.seatno));
         l_.held.hold(*train, *cmpt, p.seatno);
     } else if (p.status == status_waiting) {
         // The bookings of an account come together.

@@ -22,6 +22,8 @@ namespace railway {
 class record_visitor {
   public:
     virtual ~record_visitor() = default;
+    // Before the account's bookings: its verifier as the file holds it.
+    virtual void account(std::string_view user, std::string_view token) = 0;
     virtual void booking(std::string_view user, const passenger& p) = 0;
     // A line of the account's file that holds no booking, as it stands.
     virtual void unreadable(std::string_view user, std::string_view line) = 0;
@@ -49,7 +51,7 @@ struct ledger {
     std::array<std::vector<waitlist>, train_count> waiting;
     seat_map held;
     long long highest_pnr = -1;
-    // "train compartment seat" of seats that two confirmed bookings hold.
+    // Seats that two confirmed bookings hold, one line each.
     std::vector<std::string> double_seats;
     // What the account files themselves get wrong, one line each: bookings of no train,
     // station, compartment or status the railway has, and account files with lines that hold
@@ -62,6 +64,7 @@ struct ledger {
 
 class ledger_builder : public record_visitor {
   public:
+    void account(std::string_view /*user*/, std::string_view /*token*/) override {}
     void booking(std::string_view user, const passenger& p) override;
     void unreadable(std::string_view user, std::string_view line) override;
     void torn(std::string_view user, std::string_view whole) override;

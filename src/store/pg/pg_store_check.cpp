@@ -1,72 +1,86 @@
 // The rules the stored state must keep, checked on the database itself.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_store.hpp"
+#include "store/rule_book.hpp"
 
 namespace railway {
 
 namespace {
 
+// A booking's row as the rules below select it: pnr, user_name, train_no, origin,
+// destination, cmpt, seat, status.
+passenger booking_of(const pg::rows& r, int row) {
+    const auto number = [&](int col) { return static_cast<int>(r.integer(row, col).value_or(0)); };
+    const std::string_view status = r.text(row, 7);
+    return {r.integer(row, 0).value_or(0),     number(2), number(5), {number(3), number(4)},
+            status.empty() ? '\0' : status[0], number(6)};
+}
+
+// Each rule of the rule book that the database's own constraints may no longer hold: the
+// rows that break it, and the rule book's line for each. Ordered as the text store's check
+// orders its lines.
 struct rule {
     std::string_view sql;
-    // Printed before the columns of each row that breaks the rule.
-    std::string_view says;
+    std::string (*says)(const pg::rows& r, int row);
 };
 
-constexpr std::array<rule, 8> rules = {{
+const std::array<rule, 8> rules_kept = {{
     {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
-     "account name outside the rules:"},
+     [](const pg::rows& r, int i) { return rules::name_outside_rules(r.text(i, 0)); }},
     {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
-     "account whose verifier is outside the rules:"},
-    {"SELECT pnr FROM bookings GROUP BY pnr HAVING count(*) > 1", "PNR used twice:"},
-    {"SELECT train_no, cmpt, seat FROM bookings WHERE status = 'c'"
-     " GROUP BY 1, 2, 3 HAVING count(*) > 1",
-     "seat held twice (train, compartment, seat):"},
-    {"SELECT train_no, cmpt, count(*) FROM bookings WHERE status = 'c'"
-     " GROUP BY 1, 2 HAVING count(*) > 60",
-     "more than 60 seats taken (train, compartment, count):"},
-    {"SELECT pnr FROM bookings WHERE NOT ((status = 'c' AND seat BETWEEN 1 AND 60)"
-     " OR (status = 'w' AND seat = 0)) OR cmpt NOT BETWEEN 1 AND 4",
-     "booking with a seat or compartment outside the rules:"},
+     [](const pg::rows& r, int i) { return rules::verifier_outside_rules(r.text(i, 0)); }},
+    {"SELECT pnr, user_name, train_no, origin, destination, cmpt, seat, status FROM"
+     " bookings WHERE (status = 'c' AND seat NOT BETWEEN 1"
+     " AND 60) OR (status = 'w' AND seat <> 0) ORDER BY pnr, user_name COLLATE \"C\"",
+     [](const pg::rows& r, int i) {
+         return rules::seat_out_of_range(r.text(i, 1), booking_of(r, i));
+     }},
+    {"SELECT pnr, user_name, train_no, origin, destination, cmpt, seat, status FROM"
+     " bookings WHERE NOT (train_no BETWEEN 12674 AND 12696"
+     " AND train_no % 2 = 0 AND origin BETWEEN 0 AND 33 AND destination BETWEEN 0 AND 33"
+     " AND cmpt BETWEEN 1 AND 4 AND status IN ('c', 'w')) ORDER BY pnr, user_name COLLATE \"C\"",
+     [](const pg::rows& r, int i) {
+         return rules::unknown_booking(r.text(i, 1), booking_of(r, i));
+     }},
+    {"SELECT train_no, cmpt, seat FROM (SELECT train_no, cmpt, seat, row_number() OVER"
+     " (PARTITION BY train_no, cmpt, seat) AS n FROM bookings WHERE status = 'c'"
+     // A seat outside the compartment is said as such, not as held twice.
+     " AND seat BETWEEN 1 AND 60) s"
+     " WHERE n > 1 ORDER BY 1, 2, 3",
+     [](const pg::rows& r, int i) {
+         const auto number = [&](int col) {
+             return static_cast<int>(r.integer(i, col).value_or(0));
+         };
+         return rules::seat_held_twice(number(0), number(1), number(2));
+     }},
+    {"SELECT pnr, before, user_name FROM (SELECT pnr, user_name, lag(user_name) OVER holders"
+     " AS before FROM bookings WINDOW holders AS (PARTITION BY pnr ORDER BY user_name COLLATE"
+     " \"C\")) h WHERE before IS NOT NULL ORDER BY pnr, user_name COLLATE \"C\"",
+     [](const pg::rows& r, int i) {
+         return rules::pnr_held_twice(r.integer(i, 0).value_or(0), r.text(i, 1), r.text(i, 2));
+     }},
+    {"SELECT max(pnr), (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END"
+     " FROM pnr_seq) FROM bookings HAVING max(pnr) >= (SELECT CASE WHEN is_called"
+     " THEN last_value + 1 ELSE last_value END FROM pnr_seq)"
+     // A booking at the largest PNR says that every PNR has been issued.
+     " AND max(pnr) <> 9223372036854775807",
+     [](const pg::rows& r, int i) {
+         return rules::pnr_not_below_counter(r.integer(i, 0).value_or(0),
+                                             r.integer(i, 1).value_or(0));
+     }},
     {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
      " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
      " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
-     " AND c.status = 'c') < 60",
-     "free seat while someone waits (train, compartment):"},
-    {"SELECT max(pnr), (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END"
-     " FROM pnr_seq) FROM bookings HAVING max(pnr) >= (SELECT CASE WHEN is_called"
-     " THEN last_value + 1 ELSE last_value END FROM pnr_seq)",
-     "next PNR not above every PNR in use (highest, next):"},
+     " AND c.status = 'c') < 60 ORDER BY 1, 2",
+     [](const pg::rows& r, int i) {
+         return rules::free_seat_while_waiting(static_cast<int>(r.integer(i, 0).value_or(0)),
+                                               static_cast<int>(r.integer(i, 1).value_or(0)));
+     }},
 }};
-
-// A value as it may be shown on a terminal: what is not a printable character of ASCII is
-// written as \xHH, so a name outside the rules cannot move the cursor or hide in the line.
-std::string shown(std::string_view value) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x21 && b < 0x7f && b != '\\') {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out.empty() ? "''" : out;
-}
-
-std::string line_of(const rule& r, const pg::rows& rows, int row) {
-    std::string line(r.says);
-    for (int col = 0; col < rows.columns(); ++col) {
-        line += ' ';
-        line += shown(rows.text(row, col));
-    }
-    return line;
-}
 
 }  // namespace
 
@@ -91,10 +105,10 @@ std::vector<std::string> pg_store::check_snapshot(railway_snapshot* into) {
         return {schema.refusal};
     }
     broken = pg::schema_damage(conn_);
-    for (const rule& rl : rules) {
+    for (const rule& rl : rules_kept) {
         const pg::rows r = conn_.exec(rl.sql);
         if (!r.ok()) return unreadable(r);
-        for (int i = 0; i < r.count(); ++i) broken.push_back(line_of(rl, r, i));
+        for (int i = 0; i < r.count(); ++i) broken.push_back(rl.says(r, i));
     }
     if (broken.empty() && into)
         if (const pg::rows r = read_state(*into); !r.ok()) return unreadable(r);

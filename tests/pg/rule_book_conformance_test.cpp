@@ -25,8 +25,8 @@ struct file_text {
 
 struct rule_case {
     const char* rule;
-    // The one line both checkers give.
-    std::string says;
+    // The lines both checkers give: the rule's, and any that its breakage brings with it.
+    std::vector<std::string> says;
     // The files as the breakage leaves them; empty where the text files cannot hold it.
     std::vector<file_text> text_files;
     // The statements that break it on the database, in order; empty where the database
@@ -44,7 +44,7 @@ const char* const bobby = "$tok\n1000000001 12674 2 9 1 2 c";
 const std::vector<rule_case>& rule_table() {
     static const std::vector<rule_case> table = {
         {"an account name keeps the rules",
-         "The account name \"bad-name\" is outside the rules.",
+         {"The account name \"bad-name\" is outside the rules."},
          // The text files cannot: a file whose name breaks the rules is no account file, and
          // the text store never reads it as one.
          {},
@@ -52,13 +52,13 @@ const std::vector<rule_case>& rule_table() {
           "INSERT INTO accounts VALUES ('bad-name', '$tok')"},
          {"constraint missing: accounts_name_check"}},
         {"a verifier is one token",
-         "The account \"carol333\" has a verifier that is not one token.",
+         {"The account \"carol333\" has a verifier that is not one token."},
          {{"carol333.txt", ""}},
          {"ALTER TABLE accounts DROP CONSTRAINT accounts_verifier_check",
           "UPDATE accounts SET verifier = '' WHERE name = 'carol333'"},
          {"constraint missing: accounts_verifier_check"}},
         {"a booking names a compartment the railway has",
-         "PNR 1000000002 of carol333 names compartment 7, which the railway does not have.",
+         {"PNR 1000000002 of carol333 names compartment 7, which the railway does not have."},
          {{"carol333.txt", "$tok\n1000000002 12674 2 9 7 1 c"}},
          {"ALTER TABLE bookings DROP CONSTRAINT bookings_cmpt_check,"
           " DROP CONSTRAINT bookings_train_no_cmpt_fkey",
@@ -66,61 +66,69 @@ const std::vector<rule_case>& rule_table() {
          {"constraint missing: bookings_cmpt_check",
           "constraint missing: bookings_train_no_cmpt_fkey"}},
         {"a booking names a status the railway has",
-         "PNR 1000000002 of carol333 names status x, which the railway does not have.",
+         {"PNR 1000000002 of carol333 names status x, which the railway does not have."},
          {{"carol333.txt", "$tok\n1000000002 12674 2 9 1 3 x"}},
          {"ALTER TABLE bookings DROP CONSTRAINT bookings_status_check,"
           " DROP CONSTRAINT bookings_check",
           "INSERT INTO bookings VALUES (1000000002, 'carol333', 12674, 2, 9, 1, 3, 'x')"},
          {"constraint missing: bookings_status_check", "constraint missing: bookings_check"}},
         {"a confirmed seat is in its compartment",
-         "PNR 1000000001 of bobby22 is confirmed on seat 61.",
+         {"PNR 1000000001 of bobby22 is confirmed on seat 61."},
          {{"bobby22.txt", "$tok\n1000000001 12674 2 9 1 61 c"}},
          {"ALTER TABLE bookings DROP CONSTRAINT bookings_check",
           "UPDATE bookings SET seat = 61 WHERE pnr = 1000000001"},
          {"constraint missing: bookings_check"}},
+        {"a waiting booking holds no seat",
+         {"PNR 1000000002 of carol333 is waiting on seat 5.",
+          "Train 12674: compartment 1 has a free seat while someone waits for it."},
+         {{"carol333.txt", "$tok\n1000000002 12674 2 9 1 5 w"},
+          {"trains/t0.txt", "2 0 0 0 1\ncarol333 1000000002\n"}},
+         {"ALTER TABLE bookings DROP CONSTRAINT bookings_check",
+          "INSERT INTO bookings VALUES (1000000002, 'carol333', 12674, 2, 9, 1, 5, 'w')"},
+         {"constraint missing: bookings_check"}},
         {"a PNR is held once",
-         "PNR 1000000000 is held by alice1 and bobby22.",
+         {"PNR 1000000000 is held by alice1 and bobby22."},
          {{"bobby22.txt", "$tok\n1000000000 12674 2 9 1 2 c"}},
          {"ALTER TABLE bookings DROP CONSTRAINT bookings_pkey",
           "UPDATE bookings SET pnr = 1000000000 WHERE pnr = 1000000001"},
          {"constraint missing: bookings_pkey"}},
         {"a seat is held once",
-         "Two confirmed bookings hold train, compartment and seat 12674 1 1.",
+         {"Two confirmed bookings hold train, compartment and seat 12674 1 1."},
          {{"bobby22.txt", "$tok\n1000000001 12674 2 9 1 1 c"}},
          {"DROP INDEX bookings_seat_held_once",
           "UPDATE bookings SET seat = 1 WHERE pnr = 1000000001"},
          {"index missing: bookings_seat_held_once"}},
         {"a counter is the confirmed bookings",
-         "Train 12674 (t0.txt): compartment 1 counts 1 seats, the bookings 2.",
+         {"Train 12674 (t0.txt): compartment 1 counts 1 seats, the bookings 2."},
          {{"trains/t0.txt", "1 0 0 0 0\n"}},
          // The database keeps no counter: it counts its bookings when asked.
          {},
          {}},
         {"a waiting list is the waiting bookings in PNR order",
-         "Train 12674 (t0.txt): the waiting list is not the waiting bookings in PNR order.",
+         {"Train 12674 (t0.txt): the waiting list is not the waiting bookings in PNR order."},
          {{"trains/t0.txt", "2 0 0 0 1\nbobby22 1000000001\n"}},
          // The database keeps no list: its waiting bookings, read in PNR order, are the list.
          {},
          {}},
         {"no free seat while someone waits for it",
-         "Train 12674: compartment 1 has a free seat while someone waits for it.",
+         {"Train 12674: compartment 1 has a free seat while someone waits for it."},
          {{"carol333.txt", "$tok\n1000000002 12674 2 9 1 0 w"},
           {"trains/t0.txt", "2 0 0 0 1\ncarol333 1000000002\n"}},
          {"INSERT INTO bookings VALUES (1000000002, 'carol333', 12674, 2, 9, 1, 0, 'w')"},
          {}},
         {"the next PNR is above every PNR in use",
-         "PNR 1000000001 is not below the counter 1000000001.",
+         {"PNR 1000000001 is not below the counter 1000000001."},
          {{"trains/PNRdata.txt", "1000000001"}},
          {"SELECT setval('pnr_seq', 1000000001, false)"},
          {}},
         {"every line of an account file is a booking",
-         "The account file of alice1 holds a line that is no booking: \"GARBAGE\".",
+         {"The account file of alice1 holds a line that is no booking: \"GARBAGE\"."},
          {{"alice1.txt", "$tok\n1000000000 12674 2 9 1 1 c\nGARBAGE"}},
          // The database holds rows, not lines.
          {},
          {}},
         {"an account file ends in a whole booking",
-         "carol333.txt ends in an unfinished booking line.",
+         {"carol333.txt ends in an unfinished booking line."},
          {{"carol333.txt", "$tok\n1000000002 12674"}},
          // The database holds rows, not lines.
          {},
@@ -188,7 +196,7 @@ TEST_P(rule_book_conformance, each_store_gives_the_rule_books_line) {
     ASSERT_EQ(s.check_as_operator(), std::vector<std::string>{}) << "sound before it is broken";
     (void)s.restart();
     break_rule(s, c);
-    std::vector<std::string> expected = {c.says};
+    std::vector<std::string> expected = c.says;
     if (GetParam().kind == store_kind::database)
         expected.insert(expected.end(), c.schema_lines.begin(), c.schema_lines.end());
     EXPECT_EQ(sorted(s.check_as_operator()), sorted(expected));
@@ -209,8 +217,8 @@ std::string case_name(const ::testing::TestParamInfo<conformance_case>& info) {
     return name + "_on_" + std::string(name_of(info.param.kind));
 }
 
-INSTANTIATE_TEST_SUITE_P(rules_by_stores, rule_book_conformance,
-                         ::testing::ValuesIn(every_case()), case_name);
+INSTANTIATE_TEST_SUITE_P(rules_by_stores, rule_book_conformance, ::testing::ValuesIn(every_case()),
+                         case_name);
 
 // The starts put right what the record says, and say it in the same words on both stores.
 struct repair_case {
@@ -239,7 +247,7 @@ TEST_P(start_notes, read_the_same_on_both_stores) {
         SCOPED_TRACE(c.what);
         any_store s(GetParam());
         make_sound(s);
-        break_rule(s, {c.what, "", c.text_files, c.sql, {}});
+        break_rule(s, {c.what, {}, c.text_files, c.sql, {}});
         EXPECT_EQ(s.restart().notes, std::vector<std::string>{c.note});
         EXPECT_EQ(s.restart().notes, std::vector<std::string>{}) << "put right once";
         EXPECT_EQ(s.get().check_invariants(), std::vector<std::string>{});

@@ -1,9 +1,10 @@
+#include "store/account_format.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "store/field_reader.hpp"
-#include "store/passenger.hpp"
 
 namespace railway {
 

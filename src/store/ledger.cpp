@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "store/rule_book.hpp"
 #include "store/user_name.hpp"

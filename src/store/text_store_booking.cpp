@@ -4,6 +4,7 @@
 // them from the account files.
 #include <algorithm>
 
+#include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 

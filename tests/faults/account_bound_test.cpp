@@ -2,6 +2,7 @@
 // refused with nothing changed, counting the digit a waiting booking gains when it is promoted.
 #include <gtest/gtest.h>
 
+#include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "support/desk_fixture.hpp"
 

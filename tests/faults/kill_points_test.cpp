@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "catalogue/catalogue.hpp"
+#include "store/account_format.hpp"
 #include "support/oracle.hpp"
 #include "sweep_operations.hpp"
 

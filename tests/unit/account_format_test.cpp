@@ -1,7 +1,8 @@
+#include "store/account_format.hpp"
+
 #include <gtest/gtest.h>
 
 #include "store/field_reader.hpp"
-#include "store/passenger.hpp"
 
 namespace railway {
 namespace {

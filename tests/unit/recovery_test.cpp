@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "store/account_format.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
 

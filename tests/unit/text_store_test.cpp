@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "store/account_format.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
 

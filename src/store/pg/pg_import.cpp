@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "store/account_format.hpp"
 #include "store/data_dir_lock.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
-#include "store/passenger.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_text_state.hpp"
 #include "store/pg/pg_transfer.hpp"

@@ -1,8 +1,10 @@
 // The rules the stored state must keep, checked on the database itself.
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/catalogue.hpp"
+#include "catalogue/compartment.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_store.hpp"
 #include "store/rule_book.hpp"
@@ -11,76 +13,93 @@ namespace railway {
 
 namespace {
 
+int number(const pg::rows& r, int row, int col) {
+    return static_cast<int>(r.integer(row, col).value_or(0));
+}
+
+std::string text(int n) {
+    return std::to_string(n);
+}
+
 // A booking's row as the rules below select it: pnr, user_name, train_no, origin,
 // destination, cmpt, seat, status.
 passenger booking_of(const pg::rows& r, int row) {
-    const auto number = [&](int col) { return static_cast<int>(r.integer(row, col).value_or(0)); };
     const std::string_view status = r.text(row, 7);
-    return {r.integer(row, 0).value_or(0),     number(2), number(5), {number(3), number(4)},
-            status.empty() ? '\0' : status[0], number(6)};
+    return {r.integer(row, 0).value_or(0),
+            number(r, row, 2),
+            number(r, row, 5),
+            {number(r, row, 3), number(r, row, 4)},
+            status.empty() ? '\0' : status[0],
+            number(r, row, 6)};
 }
 
 // Each rule of the rule book that the database's own constraints may no longer hold: the
-// rows that break it, and the rule book's line for each. Ordered as the text store's check
-// orders its lines.
+// rows that break it, and the rule book's line for each, in the order of the text store's
+// check. The railway's numbers come from the catalogue.
 struct rule {
-    std::string_view sql;
+    std::string sql;
     std::string (*says)(const pg::rows& r, int row);
 };
 
-const std::array<rule, 8> rules_kept = {{
-    {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
-     [](const pg::rows& r, int i) { return rules::name_outside_rules(r.text(i, 0)); }},
-    {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
-     [](const pg::rows& r, int i) { return rules::verifier_outside_rules(r.text(i, 0)); }},
-    {"SELECT pnr, user_name, train_no, origin, destination, cmpt, seat, status FROM"
-     " bookings WHERE (status = 'c' AND seat NOT BETWEEN 1"
-     " AND 60) OR (status = 'w' AND seat <> 0) ORDER BY pnr, user_name COLLATE \"C\"",
-     [](const pg::rows& r, int i) {
-         return rules::seat_out_of_range(r.text(i, 1), booking_of(r, i));
-     }},
-    {"SELECT pnr, user_name, train_no, origin, destination, cmpt, seat, status FROM"
-     " bookings WHERE NOT (train_no BETWEEN 12674 AND 12696"
-     " AND train_no % 2 = 0 AND origin BETWEEN 0 AND 33 AND destination BETWEEN 0 AND 33"
-     " AND cmpt BETWEEN 1 AND 4 AND status IN ('c', 'w')) ORDER BY pnr, user_name COLLATE \"C\"",
-     [](const pg::rows& r, int i) {
-         return rules::unknown_booking(r.text(i, 1), booking_of(r, i));
-     }},
-    {"SELECT train_no, cmpt, seat FROM (SELECT train_no, cmpt, seat, row_number() OVER"
-     " (PARTITION BY train_no, cmpt, seat) AS n FROM bookings WHERE status = 'c'"
-     // A seat outside the compartment is said as such, not as held twice.
-     " AND seat BETWEEN 1 AND 60) s"
-     " WHERE n > 1 ORDER BY 1, 2, 3",
-     [](const pg::rows& r, int i) {
-         const auto number = [&](int col) {
-             return static_cast<int>(r.integer(i, col).value_or(0));
-         };
-         return rules::seat_held_twice(number(0), number(1), number(2));
-     }},
-    {"SELECT pnr, before, user_name FROM (SELECT pnr, user_name, lag(user_name) OVER holders"
-     " AS before FROM bookings WINDOW holders AS (PARTITION BY pnr ORDER BY user_name COLLATE"
-     " \"C\")) h WHERE before IS NOT NULL ORDER BY pnr, user_name COLLATE \"C\"",
-     [](const pg::rows& r, int i) {
-         return rules::pnr_held_twice(r.integer(i, 0).value_or(0), r.text(i, 1), r.text(i, 2));
-     }},
-    {"SELECT max(pnr), (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END"
-     " FROM pnr_seq) FROM bookings HAVING max(pnr) >= (SELECT CASE WHEN is_called"
-     " THEN last_value + 1 ELSE last_value END FROM pnr_seq)"
-     // A booking at the largest PNR says that every PNR has been issued.
-     " AND max(pnr) <> 9223372036854775807",
-     [](const pg::rows& r, int i) {
-         return rules::pnr_not_below_counter(r.integer(i, 0).value_or(0),
-                                             r.integer(i, 1).value_or(0));
-     }},
-    {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
-     " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
-     " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
-     " AND c.status = 'c') < 60 ORDER BY 1, 2",
-     [](const pg::rows& r, int i) {
-         return rules::free_seat_while_waiting(static_cast<int>(r.integer(i, 0).value_or(0)),
-                                               static_cast<int>(r.integer(i, 1).value_or(0)));
-     }},
-}};
+std::vector<rule> rules_kept() {
+    const std::string booking =
+        "SELECT pnr, user_name, train_no, origin, destination, cmpt, seat, status FROM bookings";
+    const std::string by_pnr = " ORDER BY pnr, user_name COLLATE \"C\"";
+    const std::string seats = text(compartment_seats);
+    const std::string known =
+        "train_no BETWEEN " + text(trains.front().train_no) + " AND " +
+        text(trains.back().train_no) + " AND train_no % 2 = 0 AND origin BETWEEN 0 AND " +
+        text(station_count - 1) + " AND destination BETWEEN 0 AND " + text(station_count - 1) +
+        " AND cmpt BETWEEN 1 AND " + text(compartment_count) + " AND status IN ('" +
+        status_confirmed + "', '" + status_waiting + "')";
+    const std::string next_pnr =
+        "(SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq)";
+    return {
+        {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
+         [](const pg::rows& r, int i) { return rules::name_outside_rules(r.text(i, 0)); }},
+        {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
+         [](const pg::rows& r, int i) { return rules::verifier_outside_rules(r.text(i, 0)); }},
+        {booking + " WHERE (status = 'c' AND seat NOT BETWEEN 1 AND " + seats +
+             ") OR (status = 'w' AND seat <> 0)" + by_pnr,
+         [](const pg::rows& r, int i) {
+             return rules::seat_out_of_range(r.text(i, 1), booking_of(r, i));
+         }},
+        {booking + " WHERE NOT (" + known + ")" + by_pnr,
+         [](const pg::rows& r, int i) {
+             return rules::unknown_booking(r.text(i, 1), booking_of(r, i));
+         }},
+        // A seat outside the compartment is said as such, not as held twice.
+        {"SELECT train_no, cmpt, seat FROM (SELECT train_no, cmpt, seat, row_number() OVER"
+         " (PARTITION BY train_no, cmpt, seat) AS n FROM bookings WHERE status = 'c'"
+         " AND seat BETWEEN 1 AND " +
+             seats + ") s WHERE n > 1 ORDER BY 1, 2, 3",
+         [](const pg::rows& r, int i) {
+             return rules::seat_held_twice(number(r, i, 0), number(r, i, 1), number(r, i, 2));
+         }},
+        {"SELECT pnr, before, user_name FROM (SELECT pnr, user_name, lag(user_name) OVER holders"
+         " AS before FROM bookings WINDOW holders AS (PARTITION BY pnr ORDER BY user_name"
+         " COLLATE \"C\")) h WHERE before IS NOT NULL" +
+             by_pnr,
+         [](const pg::rows& r, int i) {
+             return rules::pnr_held_twice(r.integer(i, 0).value_or(0), r.text(i, 1), r.text(i, 2));
+         }},
+        // A booking at the largest PNR says that every PNR has been issued.
+        {"SELECT max(pnr), " + next_pnr + " FROM bookings HAVING max(pnr) >= " + next_pnr +
+             " AND max(pnr) <> " + std::to_string(pnr_exhausted),
+         [](const pg::rows& r, int i) {
+             return rules::pnr_not_below_counter(r.integer(i, 0).value_or(0),
+                                                 r.integer(i, 1).value_or(0));
+         }},
+        {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
+         " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
+         " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no"
+         " AND c.cmpt = t.cmpt AND c.status = 'c') < " +
+             seats + " ORDER BY 1, 2",
+         [](const pg::rows& r, int i) {
+             return rules::free_seat_while_waiting(number(r, i, 0), number(r, i, 1));
+         }},
+    };
+}
 
 }  // namespace
 
@@ -105,7 +124,7 @@ std::vector<std::string> pg_store::check_snapshot(railway_snapshot* into) {
         return {schema.refusal};
     }
     broken = pg::schema_damage(conn_);
-    for (const rule& rl : rules_kept) {
+    for (const rule& rl : rules_kept()) {
         const pg::rows r = conn_.exec(rl.sql);
         if (!r.ok()) return unreadable(r);
         for (int i = 0; i < r.count(); ++i) broken.push_back(rl.says(r, i));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "accounts/verifier.hpp"
+#include "store/account_format.hpp"
 #include "support/whole_file.hpp"
 
 namespace railway::bench {

@@ -1,9 +1,10 @@
+#include "store/account_format.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "store/field_reader.hpp"
-#include "store/passenger.hpp"
 
 namespace railway {
 
@@ -82,39 +83,71 @@ account_reader::account_reader(std::string_view text) : text_(text) {
     while (start < text_.size() && is_space(text_[start])) ++start;
     const std::size_t end = token_end(text_, start);
     token_ = text_.substr(start, end - start);
-    pos_ = kept_ = end;
+    pos_ = line_start_ = after_booking_ = end;
+}
+
+// A line is read as a booking when it holds the seven fields and nothing more but white space;
+// a record never runs on into the next line, so a line that cannot be read hides none after it.
+std::optional<account_line> account_reader::next_line() {
+    const char* const text = text_.data();
+    const char* const end = text + text_.size();
+    const char* const start = text + pos_;
+    const char* first = start;
+    while (first < end && is_space(*first)) ++first;
+    account_line line;
+    if (first == end) {
+        // The line break alone that a stop after the first byte of an append leaves.
+        if (pos_ == text_.size() || !torn_line(text_.substr(pos_))) {
+            pos_ = text_.size();
+            return std::nullopt;
+        }
+        line_start_ = pos_;
+        line.kept = text_.substr(pos_);
+        line.torn = true;
+        pos_ = text_.size();
+        return line;
+    }
+    line_start_ = pos_;
+    // The desk's own form on the short path; anything else as field_reader reads it.
+    const char* at = first;
+    if (read_plain_record(at, end, line.booking) && (at == end || *at == '\n')) {
+        pos_ = after_booking_ = static_cast<std::size_t>(at - text);
+        return line;
+    }
+    const void* found = std::memchr(first, '\n', static_cast<std::size_t>(end - first));
+    const char* line_end = found ? static_cast<const char*>(found) : end;
+    const std::string_view fields(first, static_cast<std::size_t>(line_end - first));
+    field_reader in(fields);
+    pos_ = static_cast<std::size_t>(line_end - text);
+    if (read_record(in, line.booking) && only_space(in.rest())) {
+        after_booking_ = static_cast<std::size_t>(first - text) + in.position();
+        return line;
+    }
+    // Kept from the line break in front of it, which the white space before it holds.
+    const char* from = first;
+    while (from > start && from[-1] != '\n') --from;
+    if (from > start) --from;
+    line.kept = std::string_view(from, static_cast<std::size_t>(line_end - from));
+    line.torn = line_end == end && torn_line(text_.substr(line_start_));
+    return line;
 }
 
 std::optional<passenger> account_reader::next() {
-    if (ended_) return std::nullopt;
-    const char* start = text_.data() + pos_;
-    const char* end = text_.data() + text_.size();
-    const char* at = start;
-    passenger p;
-    // The desk's own form on the short path; anything else as field_reader reads it.
-    if (!read_plain_record(at, end, p)) {
-        field_reader in(std::string_view(start, static_cast<std::size_t>(end - start)));
-        if (!read_record(in, p)) {
-            ended_ = true;
-            return std::nullopt;
-        }
-        at = start + in.position();
-    }
-    // The line break in front of the next record; the end of the text ends the file. Any
-    // other byte is left where it stands, for the next read to keep when it cannot read it.
-    ended_ = at == end;
-    kept_ = pos_ + static_cast<std::size_t>(at - start);
-    if (!ended_ && is_space(*at)) ++at;
-    pos_ += static_cast<std::size_t>(at - start);
-    return p;
+    while (const auto line = next_line())
+        if (line->kept.empty()) return line->booking;
+    return std::nullopt;
 }
 
 account parse_account(std::string_view text) {
     account a;
     account_reader in(text);
     a.token = in.token();
-    while (const auto p = in.next()) a.bookings.push_back(*p);
-    a.unreadable = std::string(in.rest());
+    while (const auto line = in.next_line()) {
+        if (line->kept.empty())
+            a.bookings.push_back(line->booking);
+        else if (!only_space(line->kept))
+            a.unreadable.push_back({a.bookings.size(), std::string(line->kept)});
+    }
     return a;
 }
 
@@ -148,7 +181,8 @@ std::size_t decimal_size(long long n) {
 }  // namespace
 
 std::size_t largest_size(const account& a) {
-    std::size_t size = a.token.size() + (only_space(a.unreadable) ? 0 : a.unreadable.size());
+    std::size_t size = a.token.size();
+    for (const kept_line& k : a.unreadable) size += k.text.size();
     // The line break, six numbers with a space after each, and the status.
     for (const passenger& p : a.bookings)
         size += 1 + decimal_size(p.PNR) + decimal_size(p.train_no) + decimal_size(p.frto[0]) +
@@ -157,11 +191,23 @@ std::size_t largest_size(const account& a) {
     return size;
 }
 
+void erase_booking(account& a, std::size_t i) {
+    a.bookings.erase(a.bookings.begin() + static_cast<std::ptrdiff_t>(i));
+    for (kept_line& k : a.unreadable)
+        if (k.after > i) --k.after;
+}
+
 std::string format_account(const account& a) {
     std::string text = a.token;
-    text.reserve(a.token.size() + a.bookings.size() * 32 + a.unreadable.size());
-    for (const passenger& p : a.bookings) text += booking_line(p);
-    if (!only_space(a.unreadable)) text += a.unreadable;
+    std::size_t kept_size = 0;
+    for (const kept_line& k : a.unreadable) kept_size += k.text.size();
+    text.reserve(a.token.size() + a.bookings.size() * 32 + kept_size);
+    auto kept = a.unreadable.begin();
+    for (std::size_t i = 0; i <= a.bookings.size(); ++i) {
+        for (; kept != a.unreadable.end() && kept->after <= i; ++kept) text += kept->text;
+        if (i < a.bookings.size()) text += booking_line(a.bookings[i]);
+    }
+    for (; kept != a.unreadable.end(); ++kept) text += kept->text;
     return text;
 }
 

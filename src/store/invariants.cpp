@@ -6,6 +6,7 @@
 
 #include "store/file_ops.hpp"
 #include "store/ledger.hpp"
+#include "store/rule_book.hpp"
 #include "store/text_store.hpp"
 #include "store/train_state.hpp"
 
@@ -16,15 +17,21 @@ namespace {
 // The ledger, and every PNR with its holder, which only the check needs.
 class checking_visitor : public record_visitor {
   public:
+    void account(std::string_view user, std::string_view token) override {
+        ledger_.account(user, token);
+        if (token.empty()) odd_.push_back(rules::verifier_outside_rules(user));
+    }
     void booking(std::string_view user, const passenger& p) override {
         ledger_.booking(user, p);
         pnrs_.emplace_back(p.PNR, std::string(user));
-        if (p.status == status_confirmed && (p.seatno < 1 || p.seatno > compartment_seats))
-            odd_.push_back("PNR " + std::to_string(p.PNR) + " of " + std::string(user) +
-                           " is confirmed on seat " + std::to_string(p.seatno) + ".");
+        if (!rules::seat_in_range(p)) odd_.push_back(rules::seat_out_of_range(user, p));
     }
-    void torn(std::string_view user, std::string_view /*whole*/) override {
-        odd_.push_back(std::string(user) + ".txt ends in an unfinished booking line.");
+    void torn(std::string_view user, std::string_view whole) override {
+        ledger_.torn(user, whole);
+        odd_.push_back(rules::unfinished_line(user));
+    }
+    void unreadable(std::string_view user, std::string_view line) override {
+        ledger_.unreadable(user, line);
     }
 
     ledger_builder ledger_;
@@ -37,46 +44,38 @@ void check_pnrs(std::vector<std::pair<long long, std::string>>& pnrs,
     std::sort(pnrs.begin(), pnrs.end());
     for (std::size_t k = 1; k < pnrs.size(); ++k)
         if (pnrs[k].first == pnrs[k - 1].first)
-            out.push_back("PNR " + std::to_string(pnrs[k].first) + " is held by " +
-                          pnrs[k - 1].second + " and " + pnrs[k].second + ".");
+            out.push_back(rules::pnr_held_twice(pnrs[k].first, pnrs[k - 1].second, pnrs[k].second));
     if (!counter) {
-        out.push_back("The PNR counter cannot be read.");
+        out.push_back(rules::counter_unreadable());
         return;
     }
-    if (!pnrs.empty() && pnrs.back().first >= *counter && pnrs.back().first != pnr_exhausted)
-        out.push_back("PNR " + std::to_string(pnrs.back().first) + " is not below the counter " +
-                      std::to_string(*counter) + ".");
-}
-
-std::string train_name(int i) {
-    return "Train " + std::to_string(trains[i].train_no) + " (" + train_file_name(i) + ")";
+    if (!pnrs.empty() && !rules::pnr_below_counter(pnrs.back().first, *counter))
+        out.push_back(rules::pnr_not_below_counter(pnrs.back().first, *counter));
 }
 
 // From the record alone: it holds between a desk's operations too.
 void check_free_seat(const ledger& l, int i, compartment c, std::vector<std::string>& out) {
     if (waits_for(l.waiting[i], c) && l.confirmed[i][slot_of(c)] < compartment_seats)
-        out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
-                      " has a free seat while someone waits for it.");
+        out.push_back(rules::free_seat_while_waiting(trains[i].train_no, code_of(c)));
 }
 
 void check_train(const ledger& l, int i, const std::optional<train_state>& stored,
                  std::vector<std::string>& out) {
+    const int train_no = trains[i].train_no;
+    const std::string file = train_file_name(i);
     if (!stored) {
-        out.push_back(train_name(i) + " cannot be read.");
+        out.push_back(rules::train_unreadable(train_no, file));
         return;
     }
     for (const compartment c : all_compartments) {
         const int confirmed = l.confirmed[i][slot_of(c)];
         if (stored->seats(c) != confirmed)
-            out.push_back(train_name(i) + ": compartment " + std::to_string(code_of(c)) +
-                          " counts " + std::to_string(stored->seats(c)) + " seats, the bookings " +
-                          std::to_string(confirmed) + ".");
+            out.push_back(
+                rules::counter_differs(train_no, file, code_of(c), stored->seats(c), confirmed));
         check_free_seat(l, i, c, out);
     }
     // The compartments of the record are not in the file and not compared.
-    if (stored->wt != l.waiting[i])
-        out.push_back(train_name(i) +
-                      ": the waiting list is not the waiting bookings in PNR order.");
+    if (stored->wt != l.waiting[i]) out.push_back(rules::waiting_list_out_of_order(train_no, file));
 }
 
 std::optional<train_state> read_train(file_system& fs, const std::string& path) {
@@ -103,8 +102,7 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
     const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     out.insert(out.end(), l.unknown.begin(), l.unknown.end());
-    for (const std::string& seat : l.double_seats)
-        out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
+    out.insert(out.end(), l.double_seats.begin(), l.double_seats.end());
     const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
     const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     check_pnrs(v.pnrs_, own && stored ? std::optional(std::min(*stored, own->next_pnr)) : stored,

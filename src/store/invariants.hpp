@@ -5,7 +5,10 @@
 //   no confirmed seat is held twice, and every confirmed seat is one of 1..60;
 //   each train's counters are its confirmed bookings, its waiting list its waiting bookings
 //   in PNR order;
-//   no compartment has a free seat while someone waits for it.
+//   no compartment has a free seat while someone waits for it;
+//   every booking names what the railway has, every line of a file is a booking.
+// Each line says a rule of the rule book in its words (store/rule_book.hpp), as the database's
+// check says it.
 #include <span>
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "store/rule_book.hpp"
 #include "store/user_name.hpp"
@@ -35,8 +36,15 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         if (!read) return {false, path, read.failure()};
         if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
         account_reader in(*read);
-        while (const auto p = in.next()) visit.booking(user, *p);
-        if (torn_line(in.rest())) visit.torn(user, in.read_part());
+        visit.account(user, in.token());
+        while (const auto line = in.next_line()) {
+            if (line->kept.empty())
+                visit.booking(user, line->booking);
+            else if (line->torn)
+                visit.torn(user, in.before_line());
+            else
+                visit.unreadable(user, line->kept);
+        }
     }
     return {};
 }
@@ -51,8 +59,7 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
     if (p.status == status_confirmed) {
         ++l_.confirmed[t][slot_of(*cmpt)];
         if (l_.held.holders(*train, *cmpt, p.seatno) > 0)
-            l_.double_seats.push_back(std::to_string(p.train_no) + ' ' + std::to_string(p.cmpt) +
-                                      ' ' + std::to_string(p.seatno));
+            l_.double_seats.push_back(rules::seat_held_twice(p.train_no, p.cmpt, p.seatno));
         l_.held.hold(*train, *cmpt, p.seatno);
     } else if (p.status == status_waiting) {
         // The bookings of an account come together.
@@ -67,6 +74,13 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
 
 void ledger_builder::torn(std::string_view user, std::string_view whole) {
     l_.torn.emplace_back(user, whole);
+}
+
+void ledger_builder::unreadable(std::string_view user, std::string_view line) {
+    // The lines of one account come together.
+    if (damaged_.empty() || damaged_.back().user != user)
+        damaged_.push_back({std::string(user), std::string(line), 0});
+    ++damaged_.back().lines;
 }
 
 namespace {
@@ -125,6 +139,8 @@ ledger ledger_builder::finish() {
             list.push_back({names_[w.name], w.PNR, static_cast<int>(w.cmpt)});
         std::vector<waiting_entry>().swap(found);
     }
+    for (const damaged_file& f : damaged_)
+        l_.unknown.push_back(rules::unreadable_lines(f.user, f.lines, f.first));
     return std::move(l_);
 }
 

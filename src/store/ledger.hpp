@@ -22,10 +22,14 @@ namespace railway {
 class record_visitor {
   public:
     virtual ~record_visitor() = default;
+    // Before the account's bookings: its verifier as the file holds it.
+    virtual void account(std::string_view user, std::string_view token) = 0;
     virtual void booking(std::string_view user, const passenger& p) = 0;
+    // A line of the account's file that holds no booking, as it stands.
+    virtual void unreadable(std::string_view user, std::string_view line) = 0;
     // The account's file ends in a line cut short while it was appended (see torn_line);
     // whole is the file without it.
-    virtual void torn(std::string_view /*user*/, std::string_view /*whole*/) {}
+    virtual void torn(std::string_view user, std::string_view whole) = 0;
 };
 
 // The account that could not be read, when one could not.
@@ -47,10 +51,12 @@ struct ledger {
     std::array<std::vector<waitlist>, train_count> waiting;
     seat_map held;
     long long highest_pnr = -1;
-    // "train compartment seat" of seats that two confirmed bookings hold.
+    // Seats that two confirmed bookings hold, one line each.
     std::vector<std::string> double_seats;
-    // Bookings of no train, station, compartment or status the railway has, one line each:
-    // kept as they stand, counted nowhere, and said at every start until someone mends them.
+    // What the account files themselves get wrong, one line each: bookings of no train,
+    // station, compartment or status the railway has, and account files with lines that hold
+    // no booking. Kept as they stand, counted nowhere, and said at every start until someone
+    // mends them.
     std::vector<std::string> unknown;
     // Accounts whose file ends in a line cut short, each with the file as it was before.
     std::vector<std::pair<std::string, std::string>> torn;
@@ -58,7 +64,9 @@ struct ledger {
 
 class ledger_builder : public record_visitor {
   public:
+    void account(std::string_view /*user*/, std::string_view /*token*/) override {}
     void booking(std::string_view user, const passenger& p) override;
+    void unreadable(std::string_view user, std::string_view line) override;
     void torn(std::string_view user, std::string_view whole) override;
     // Puts the waiting lists in PNR order; the ledger is complete.
     [[nodiscard]] ledger finish();
@@ -73,7 +81,15 @@ class ledger_builder : public record_visitor {
     };
     void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
 
+    // The account files with lines that hold no booking: how many, and the first.
+    struct damaged_file {
+        std::string user;
+        std::string first;
+        std::size_t lines = 0;
+    };
+
     ledger l_;
+    std::vector<damaged_file> damaged_;
     std::vector<short_name> names_;
     std::string last_user_;
     std::array<std::vector<waiting_entry>, train_count> waiting_;

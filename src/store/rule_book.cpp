@@ -45,6 +45,14 @@ std::string shown(std::string_view value) {
     return out;
 }
 
+std::string name_outside_rules(std::string_view name) {
+    return "The account name \"" + shown(name) + "\" is outside the rules.";
+}
+
+std::string verifier_outside_rules(std::string_view name) {
+    return "The account \"" + shown(name) + "\" has a verifier that is not one token.";
+}
+
 bool known(const passenger& p) {
     return train_index(p.train_no) && known_station(p.frto[0]) && known_station(p.frto[1]) &&
            compartment_from_code(p.cmpt) && known_status(p.status);
@@ -57,8 +65,94 @@ std::string unknown_booking(std::string_view user, const passenger& p) {
         if (!known_station(station)) what.push_back("station " + std::to_string(station));
     if (!compartment_from_code(p.cmpt)) what.push_back("compartment " + std::to_string(p.cmpt));
     if (!known_status(p.status)) what.push_back("status " + shown(std::string_view(&p.status, 1)));
-    return "PNR " + std::to_string(p.PNR) + " of " + std::string(user) + " names " + listed(what) +
+    return "PNR " + std::to_string(p.PNR) + " of " + shown(user) + " names " + listed(what) +
            ", which the railway does not have.";
+}
+
+bool seat_in_range(const passenger& p) {
+    if (p.status == status_confirmed) return p.seatno >= 1 && p.seatno <= compartment_seats;
+    return p.status != status_waiting || p.seatno == 0;
+}
+
+std::string seat_out_of_range(std::string_view user, const passenger& p) {
+    return "PNR " + std::to_string(p.PNR) + " of " + shown(user) + " is " +
+           (p.status == status_confirmed ? "confirmed" : "waiting") + " on seat " +
+           std::to_string(p.seatno) + ".";
+}
+
+std::string pnr_held_twice(long long pnr, std::string_view first, std::string_view second) {
+    return "PNR " + std::to_string(pnr) + " is held by " + shown(first) + " and " + shown(second) +
+           ".";
+}
+
+std::string seat_held_twice(int train_no, int cmpt, int seat) {
+    return "Two confirmed bookings hold train, compartment and seat " + std::to_string(train_no) +
+           ' ' + std::to_string(cmpt) + ' ' + std::to_string(seat) + ".";
+}
+
+std::string free_seat_while_waiting(int train_no, int cmpt) {
+    return "Train " + std::to_string(train_no) + ": compartment " + std::to_string(cmpt) +
+           " has a free seat while someone waits for it.";
+}
+
+bool pnr_below_counter(long long highest, long long counter) {
+    return highest < counter || highest == pnr_exhausted;
+}
+
+std::string pnr_not_below_counter(long long highest, long long counter) {
+    return "PNR " + std::to_string(highest) + " is not below the counter " +
+           std::to_string(counter) + ".";
+}
+
+namespace {
+
+std::string train_label(int train_no, std::string_view file) {
+    return "Train " + std::to_string(train_no) + " (" + std::string(file) + ")";
+}
+
+}  // namespace
+
+std::string counter_differs(int train_no, std::string_view file, int cmpt, int counted,
+                            int booked) {
+    return train_label(train_no, file) + ": compartment " + std::to_string(cmpt) + " counts " +
+           std::to_string(counted) + " seats, the bookings " + std::to_string(booked) + ".";
+}
+
+std::string waiting_list_out_of_order(int train_no, std::string_view file) {
+    return train_label(train_no, file) +
+           ": the waiting list is not the waiting bookings in PNR order.";
+}
+
+std::string train_unreadable(int train_no, std::string_view file) {
+    return train_label(train_no, file) + " cannot be read.";
+}
+
+std::string counter_unreadable() {
+    return "The PNR counter cannot be read.";
+}
+
+std::string unreadable_lines(std::string_view user, std::size_t lines, std::string_view first) {
+    // The line without the line break in front of it, and no longer than a line of its own.
+    constexpr std::size_t longest = 60;
+    if (first.starts_with('\n')) first.remove_prefix(1);
+    const std::string quoted =
+        '"' + shown(first.substr(0, longest)) + (first.size() > longest ? "..." : "") + '"';
+    const std::string head = "The account file of " + shown(user) + " holds ";
+    if (lines == 1) return head + "a line that is no booking: " + quoted + ".";
+    return head + std::to_string(lines) + " lines that are no booking, the first " + quoted + ".";
+}
+
+std::string unfinished_line(std::string_view user) {
+    return shown(user) + ".txt ends in an unfinished booking line.";
+}
+
+std::string gave_owed_seat(int train_no) {
+    return "Gave a seat freed on train " + std::to_string(train_no) +
+           " to the passenger waiting for it.";
+}
+
+std::string repaired_pnr_counter() {
+    return "Repaired the PNR counter from the bookings.";
 }
 
 }  // namespace railway::rules

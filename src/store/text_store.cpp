@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "store/account_format.hpp"
 #include "store/data_dir_start.hpp"
 #include "store/dir_trust.hpp"
 #include "store/field_reader.hpp"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/account_format.hpp"
 #include "store/data_dir_lock.hpp"
 #include "store/file_ops.hpp"
 #include "store/file_system.hpp"

@@ -4,6 +4,7 @@
 // them from the account files.
 #include <algorithm>
 
+#include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "store/text_store.hpp"
 
@@ -105,17 +106,19 @@ booking_result text_store::book(const booking_request& r) {
 }
 
 // A file that ends in a whole record (or in the verifier alone), as the desk leaves every file
-// it writes, takes the booking's line at its end: one write and one flush. Any other (one with
-// an unreadable rest, say) is rewritten whole, the booking before whatever could not be read:
-// that account is given, with the booking in it.
+// it writes, takes the booking's line at its end: one write and one flush. Any other (one that
+// ends in a line that is no booking, say) is rewritten whole, the booking last and every line
+// kept where it stood, but for the start of a line that a stop cut short as it was appended:
+// that goes, as the start takes it away, rather than stand before the booking for good.
 std::optional<account> text_store::whole_unless_appendable(const appendable_file& file,
                                                            std::string_view text,
                                                            const passenger& p) {
     account_reader in(text);
-    while (in.next()) {
-    }
+    std::string_view whole = text;
+    while (const auto line = in.next_line())
+        if (line->torn) whole = in.before_line();
     if (file.writable() && !in.token().empty() && in.rest().empty()) return std::nullopt;
-    account a = parse_account(text);
+    account a = parse_account(whole);
     a.bookings.push_back(p);
     return a;
 }
@@ -130,7 +133,7 @@ cancel_result text_store::cancel(std::string_view user, const passenger& listed)
     if (it == a->bookings.end()) return out;
     const passenger p = *it;
     out.cancelled = p;
-    a->bookings.erase(it);
+    erase_booking(*a, static_cast<std::size_t>(it - a->bookings.begin()));
 
     // The order of the writes: the canceller's account first, then the promoted passenger's.
     // Stopped after the first, the seat is free and the waiting passenger still waits, which

@@ -5,6 +5,7 @@
 
 #include "store/data_dir_start.hpp"
 #include "store/file_ops.hpp"
+#include "store/rule_book.hpp"
 #include "store/text_store.hpp"
 
 namespace railway {
@@ -167,11 +168,10 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
                             : "Could not write the repaired " + train_label(i) + ".");
     }
     if (!counter_read || counter < cPNR_) {
-        notes.push_back(save_pnr() ? "Repaired the PNR counter from the account files."
+        notes.push_back(save_pnr() ? rules::repaired_pnr_counter()
                                    : "Could not write the repaired PNR counter.");
     }
-    for (const std::string& seat : l.double_seats)
-        notes.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
+    notes.insert(notes.end(), l.double_seats.begin(), l.double_seats.end());
     notes.insert(notes.end(), l.unknown.begin(), l.unknown.end());
 }
 
@@ -185,8 +185,7 @@ void text_store::give_owed_seats(std::vector<std::string>& notes) {
             promotion p = offer_free_seat(t, c);
             for (; p == promotion::promoted; p = offer_free_seat(t, c)) {
                 changed = true;
-                notes.push_back("Gave a seat freed on train " + std::to_string(trains[i].train_no) +
-                                " to the passenger waiting for it.");
+                notes.push_back(rules::gave_owed_seat(trains[i].train_no));
             }
             if (p == promotion::failed)
                 notes.push_back("Could not give a free seat on " + train_label(i) +

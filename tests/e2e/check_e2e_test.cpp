@@ -51,6 +51,24 @@ TEST(offline_check, a_sound_directory_passes_and_a_broken_one_is_reported_line_b
     EXPECT_EQ(snapshot_tree(data), before) << "the check changes nothing";
 }
 
+TEST(offline_check, a_line_that_is_no_booking_is_reported_and_hides_nothing_after_it) {
+    temp_dir dir;
+    const fs::path data = dir.path() / "railway dbs";
+    write_sound_dir(data);
+    write_text(data / "alice1.txt",
+               "$tok\n1000000000 12674 2 9 1 1 c\n99999999999999999999 12674 2 9 1 2 c"
+               "\n1000000002 12684 3 14 3 1 c");
+    write_text(data / "trains/PNRdata.txt", "1000000003");
+    write_text(data / "trains/t5.txt", "0 0 1 0 0\n");
+    const auto before = snapshot_tree(data);
+    const captured_run run = run_captured({RAILWAY_DESK, "--check"}, dir.str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "The account file of alice1 holds a line that is no booking: "
+              "\"99999999999999999999 12674 2 9 1 2 c\".\n");
+    EXPECT_EQ(snapshot_tree(data), before) << "the check changes nothing";
+}
+
 TEST(offline_check, runs_beside_a_desk_and_reports_a_missing_directory) {
     temp_dir dir;
     const captured_run none = run_captured({RAILWAY_DESK, "--check"}, dir.str());

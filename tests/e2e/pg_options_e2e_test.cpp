@@ -108,7 +108,8 @@ TEST(pg_options, check_reads_the_database_and_names_it_without_its_string) {
     db.sql("INSERT INTO bookings VALUES (2000000000, 'alice123', 12674, 2, 9, 1, 1, 'c')");
     pty_session broken({RAILWAY_DESK, "--check", "--database", conninfo}, work.str());
     EXPECT_EQ(broken.wait_exit(20s), 1);
-    EXPECT_NE(broken.transcript().find("next PNR not above every PNR in use"), std::string::npos)
+    EXPECT_NE(broken.transcript().find("PNR 2000000000 is not below the counter 1000000000."),
+              std::string::npos)
         << broken.transcript();
 }
 

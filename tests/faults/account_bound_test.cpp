@@ -2,6 +2,7 @@
 // refused with nothing changed, counting the digit a waiting booking gains when it is promoted.
 #include <gtest/gtest.h>
 
+#include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "support/desk_fixture.hpp"
 
@@ -15,13 +16,17 @@ class account_bound : public desk_fixture {
         add_account("alice1");
         fill("filler0", 0, 1, compartment_seats);
     }
-    // alice1's file made exactly size bytes with a rest that no booking can be read from.
+    // alice1's file made exactly size bytes with a line that no booking can be read from,
+    // which is kept as it stands and said at every start and check.
     void grow_alice_to(std::size_t size) {
         std::string text = account_text("alice1") + "\n";
         text.resize(size, 'x');
         write_text(data_dir() + "/alice1.txt", text);
-        ASSERT_EQ(restart().notes, std::vector<std::string>{});
+        ASSERT_EQ(restart().notes, std::vector<std::string>{padding_said});
     }
+    const std::string padding_said =
+        "The account file of alice1 holds a line that is no booking: \"" + std::string(60, 'x') +
+        "...\".";
 };
 
 TEST_F(account_bound, a_booking_past_the_bound_is_refused_and_one_up_to_it_is_made) {
@@ -61,7 +66,7 @@ TEST_F(account_bound, a_booking_past_the_bound_is_refused_and_one_up_to_it_is_ma
         // Whatever happened, the next start reads every file.
         const open_report next = restart();
         EXPECT_EQ(next.outcome, open_outcome::later_run) << next.refusal;
-        EXPECT_EQ(store->check_invariants(), std::vector<std::string>{});
+        EXPECT_EQ(store->check_invariants(), std::vector<std::string>{padding_said});
         write_text(data_dir() + "/alice1.txt", "$tok");
         (void)restart();
     }

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "catalogue/catalogue.hpp"
+#include "store/account_format.hpp"
 #include "support/oracle.hpp"
 #include "sweep_operations.hpp"
 
@@ -73,7 +74,7 @@ void expect_whole(const account_files& accounts, const mem_file_system& fs) {
     std::array<train_state, train_count> derived{};
     for (const auto& [user, text] : accounts) {
         const account a = parse_account(text);
-        EXPECT_EQ(a.unreadable, "") << user;
+        EXPECT_TRUE(a.unreadable.empty()) << user;
         for (const passenger& p : a.bookings) {
             EXPECT_TRUE(pnrs.insert(p.PNR).second) << "PNR " << p.PNR << " given twice";
             EXPECT_LT(p.PNR, counter) << user;

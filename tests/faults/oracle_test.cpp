@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "store/account_format.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
 #include "sweep_operations.hpp"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "catalogue/catalogue.hpp"
+#include "store/account_format.hpp"
 #include "store/user_name.hpp"
 #include "support/listed_booking.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/passenger.hpp"
+#include "store/account_format.hpp"
 #include "store/train_state.hpp"
 #include "store/user_name.hpp"
 

@@ -225,17 +225,22 @@ TEST_F(pg_store_test, the_check_names_what_breaks_the_rules) {
     };
     const breakage cases[] = {
         {"INSERT INTO bookings VALUES (nextval('pnr_seq'), 'alice1', 12674, 2, 9, 1, 1, 'c')",
-         "seat held twice (train, compartment, seat): 12674 1 1"},
+         "Two confirmed bookings hold train, compartment and seat 12674 1 1."},
         {"INSERT INTO bookings VALUES (nextval('pnr_seq'), 'alice1', 12676, 2, 9, 3, 0, 'w')",
-         "free seat while someone waits (train, compartment): 12676 3"},
+         "Train 12676: compartment 3 has a free seat while someone waits for it."},
         {"SELECT setval('pnr_seq', 1000000001, false)",
-         "next PNR not above every PNR in use (highest, next): 1000000002 1000000001"},
+         "PNR 1000000002 is not below the counter 1000000001."},
     };
     std::vector<std::string> expected = {"index missing: bookings_seat_held_once"};
     for (const breakage& b : cases) {
         db->sql(b.sql);
         expected.push_back(b.says);
-        EXPECT_EQ(store->check_invariants(), expected) << b.sql;
+        // In the rule book's order, which is not the order they were broken in.
+        std::vector<std::string> found = store->check_invariants();
+        std::ranges::sort(found);
+        std::vector<std::string> sorted = expected;
+        std::ranges::sort(sorted);
+        EXPECT_EQ(found, sorted) << b.sql;
     }
     // Put right again, so that the fixture's own check at the end holds.
     db->sql("DELETE FROM bookings WHERE pnr <> $1", {std::to_string(a.PNR)});
@@ -262,9 +267,9 @@ TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
         {"ALTER TABLE bookings ALTER COLUMN origin DROP NOT NULL",
          "NOT NULL missing: bookings.origin"},
         {"INSERT INTO accounts VALUES ('bad-name', '$tok')",
-         "account name outside the rules: bad-name"},
+         "The account name \"bad-name\" is outside the rules."},
         {"INSERT INTO accounts VALUES (E'esc\\x1b[2Jname', '$tok')",
-         "account name outside the rules: esc\\x1b[2Jname"},
+         "The account name \"esc\\x1b[2Jname\" is outside the rules."},
     };
     for (const damage& d : cases) db->sql(d.sql);
     const std::vector<std::string> found = store->check_invariants();

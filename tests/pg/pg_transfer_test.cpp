@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "store/account_format.hpp"
 #include "store/text_store.hpp"
 #include "support/pg_scratch.hpp"
 #include "support/temp_dir.hpp"

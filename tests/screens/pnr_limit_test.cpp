@@ -64,7 +64,7 @@ TEST_F(pnr_limit, the_start_never_sets_the_counter_at_or_below_a_pnr_in_use) {
             std::filesystem::remove(data_dir() + "/trains/PNRdata.txt");
         const open_report r = restart();
         EXPECT_NE(std::find(r.notes.begin(), r.notes.end(),
-                            "Repaired the PNR counter from the account files."),
+                            "Repaired the PNR counter from the bookings."),
                   r.notes.end())
             << k.in_use;
         EXPECT_EQ(pnr_text(), k.counter_after) << k.in_use;

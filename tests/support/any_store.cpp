@@ -47,6 +47,11 @@ open_report any_store::restart() {
     return store_->open();
 }
 
+std::vector<std::string> any_store::check_as_operator() {
+    store_.reset();
+    return make()->check_invariants();
+}
+
 void any_store::remove_behind_the_store(std::string_view user, long long pnr) {
     if (kind_ == store_kind::database) {
         db_->sql("DELETE FROM bookings WHERE pnr = $1 AND user_name = $2",

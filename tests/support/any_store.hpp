@@ -3,6 +3,7 @@
 // and compare: the text files in a temporary directory, and a database of its own on the
 // throwaway server.
 #include <array>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ class any_store {
     [[nodiscard]] std::map<std::string, std::string> contents();
     // Opens the store again, as a new start of the desk would.
     open_report restart();
+    // What `--check` says with no desk running: the store is closed first, and stays closed
+    // until the next restart().
+    [[nodiscard]] std::vector<std::string> check_as_operator();
+    // The text store's data directory ("railway dbs" in the working directory).
+    [[nodiscard]] std::filesystem::path data_dir() const { return dir_.path() / "railway dbs"; }
     // Removes the user's booking with this PNR as another program or a hand would, past the
     // store: a line taken out of the account file, which the text store learns at its next
     // start (made here); a row deleted, which a database store sees at once.

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "accounts/verifier.hpp"
+#include "store/account_format.hpp"
 
 namespace railway::testing {
 

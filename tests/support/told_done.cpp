@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/account_format.hpp"
+
 namespace railway::testing {
 
 void told_done::booked(std::string_view user, const passenger& p) {

@@ -106,7 +106,7 @@ TEST_F(data_dir_test, a_train_file_or_counter_that_is_not_a_regular_file_is_rebu
     };
     const target targets[] = {
         {"t3.txt", "0 0 0 0 0\n", train_note(3, true)},
-        {"PNRdata.txt", "1000000000", "Repaired the PNR counter from the account files."},
+        {"PNRdata.txt", "1000000000", "Repaired the PNR counter from the bookings."},
     };
     for (const target& t : targets) {
         for (const hostile_name& h : hostile_names()) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "store/account_format.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
 
@@ -127,14 +128,14 @@ TEST_F(recovery, damaged_account_files_give_what_can_be_read) {
               op_status::done);
     EXPECT_EQ(account_text("carol333"), "$tok\n1000000071 12676 x 3 3 2 c")
         << "the unreadable rest is kept";
-    // A booking on an account with an unreadable rest goes before it, as the rest hides
+    // A booking on an account with a line it cannot read goes after it, as that line hides
     // nothing after it.
     ASSERT_EQ(
         store->book({"carol333", station_id{2}, station_id{3}, train_id{1}, compartment::nonac1})
             .status,
         op_status::done);
     EXPECT_EQ(account_text("carol333"),
-              "$tok\n1000000075 12676 2 3 3 1 c\n1000000071 12676 x 3 3 2 c");
+              "$tok\n1000000071 12676 x 3 3 2 c\n1000000075 12676 2 3 3 1 c");
 }
 
 TEST_F(recovery, a_seat_held_twice_is_reported) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "store/account_format.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
 
@@ -84,6 +85,88 @@ TEST_F(text_store_test, a_waiting_entry_whose_account_is_gone_holds_no_seat_back
     EXPECT_EQ(b.p.seatno, 7);
     (void)restart();
     EXPECT_TRUE(store->check_invariants().empty());
+}
+
+// A damaged line between two bookings is kept as it stands and hides neither the booking after
+// it nor its seat; the start and the check name it, and the start repairs nothing for it.
+TEST_F(text_store_test, a_line_that_cannot_be_read_hides_no_booking_after_it) {
+    add_account("alice1");
+    add_account("bobby22");
+    const booking_request ac1{"alice1", station_id{2}, station_id{9}, train_id{0},
+                              compartment::ac1};
+    const booking_request nonac1{"alice1", station_id{3}, station_id{14}, train_id{5},
+                                 compartment::nonac1};
+    const booking_result first = store->book(ac1), second = store->book(nonac1);
+    ASSERT_EQ(first.status, op_status::done);
+    ASSERT_EQ(second.status, op_status::done);
+    ASSERT_TRUE(store->save_at_exit());
+    const std::string sound = account_text("alice1");
+    const std::size_t last_line = sound.rfind('\n');
+    struct damaged_line {
+        const char* name;
+        std::string lines;
+        std::string said;
+    };
+    const std::string head = "The account file of alice1 holds ";
+    const damaged_line table[] = {
+        {"a PNR past 64 bits", "\n99999999999999999999 12674 2 9 1 2 c",
+         head + "a line that is no booking: \"99999999999999999999 12674 2 9 1 2 c\"."},
+        {"a letter for a number", "\n1000000007 12674 2 9 x 2 c",
+         head + "a line that is no booking: \"1000000007 12674 2 9 x 2 c\"."},
+        {"a line cut short", "\n1000000007 12674 2",
+         head + "a line that is no booking: \"1000000007 12674 2\"."},
+        {"more after the status", "\n1000000007 12674 2 9 1 2 c c",
+         head + "a line that is no booking: \"1000000007 12674 2 9 1 2 c c\"."},
+        {"a record over two lines", "\n1000000007 12674\n2 9 1 2 c",
+         head + "2 lines that are no booking, the first \"1000000007 12674\"."},
+    };
+    for (const damaged_line& c : table) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = sound.substr(0, last_line) + c.lines + sound.substr(last_line);
+        write_text(data_dir() + "/alice1.txt", damaged);
+        EXPECT_EQ(restart().notes, std::vector<std::string>{c.said}) << "no train repaired";
+        EXPECT_EQ(train_text(5), "0 0 1 0 0\n");
+        const auto seen = store->bookings_of("alice1");
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(*seen, (std::vector<passenger>{first.p, second.p}));
+        const booking_result b = store->book(
+            {"bobby22", station_id{3}, station_id{14}, train_id{5}, compartment::nonac1});
+        ASSERT_EQ(b.status, op_status::done);
+        EXPECT_EQ(b.p.seatno, 2) << "seat 1 is alice1's";
+        EXPECT_EQ(account_text("alice1"), damaged) << "kept as it stands";
+        EXPECT_EQ(store->check_invariants(), std::vector<std::string>{c.said});
+        ASSERT_EQ(store->cancel("bobby22", b.p).status, op_status::done);
+        ASSERT_TRUE(store->save_at_exit());
+    }
+}
+
+// A booking goes after every line of the file; only the start of a line that a stop cut short
+// as it was appended goes, as the start takes it away, rather than stand before the booking.
+TEST_F(text_store_test, a_booking_on_a_damaged_file_goes_last_and_an_unfinished_line_goes) {
+    add_account("alice1");
+    const std::string tok = account_text("alice1");
+    const std::string a = "\n1000000000 12674 2 9 1 1 c";
+    add_booking("alice1", {1000000000, 12674, 1, {2, 9}, 'c', 1});
+    (void)restart();
+    struct file_case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    const file_case table[] = {
+        {"sound", account_text("alice1"), tok + a},
+        {"a damaged last line", tok + a + "\nGARBAGE", tok + a + "\nGARBAGE"},
+        {"an unfinished last line", tok + a + "\n1000000005 12674", tok + a},
+        {"a line break after it", tok + a + "\n", tok + a},
+    };
+    for (const file_case& c : table) {
+        write_text(data_dir() + "/alice1.txt", c.text);
+        const booking_result b = store->book(
+            {"alice1", station_id{3}, station_id{14}, train_id{5}, compartment::nonac1});
+        ASSERT_EQ(b.status, op_status::done) << c.name;
+        EXPECT_EQ(account_text("alice1"), c.kept + booking_line(b.p)) << c.name;
+        ASSERT_EQ(store->cancel("alice1", b.p).status, op_status::done);
+    }
 }
 
 TEST_F(text_store_test, a_second_store_on_the_directory_is_refused_until_the_first_closes) {

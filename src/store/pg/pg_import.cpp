@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "store/account_format.hpp"
 #include "store/data_dir_lock.hpp"
 #include "store/field_reader.hpp"
 #include "store/file_ops.hpp"
-#include "store/passenger.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_text_state.hpp"
 #include "store/pg/pg_transfer.hpp"
@@ -80,7 +80,7 @@ std::optional<directory> read_directory(file_system& fs, const std::string& dir,
         account a = parse_account(*text);
         // White space after the last booking (a line break, say) is what the desk's own
         // reading passes over; anything else would be lost on the way.
-        if (a.token.empty() || !only_space(a.unreadable)) {
+        if (a.token.empty() || !a.unreadable.empty()) {
             why = dir + "/" + file + " holds something that is not a booking; nothing was moved.";
             return std::nullopt;
         }

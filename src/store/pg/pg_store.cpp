@@ -9,6 +9,7 @@
 
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/schema_name.hpp"
+#include "store/rule_book.hpp"
 
 namespace railway {
 
@@ -174,10 +175,10 @@ open_report pg_store::open() {
                                started.message());
     for (int i = 0; i < started.count(); ++i) {
         if (started.text(i, 0) == "p")
-            report.notes.push_back("Repaired the PNR counter from the bookings.");
+            report.notes.push_back(rules::repaired_pnr_counter());
         else
-            report.notes.push_back("Gave a seat freed on train " + std::string(started.text(i, 1)) +
-                                   " to the passenger waiting for it.");
+            report.notes.push_back(
+                rules::gave_owed_seat(static_cast<int>(started.integer(i, 1).value_or(0))));
     }
     return report;
 }

@@ -1,71 +1,104 @@
 // The rules the stored state must keep, checked on the database itself.
-#include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/catalogue.hpp"
+#include "catalogue/compartment.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_store.hpp"
+#include "store/rule_book.hpp"
 
 namespace railway {
 
 namespace {
 
-struct rule {
-    std::string_view sql;
-    // Printed before the columns of each row that breaks the rule.
-    std::string_view says;
-};
-
-constexpr std::array<rule, 8> rules = {{
-    {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
-     "account name outside the rules:"},
-    {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
-     "account whose verifier is outside the rules:"},
-    {"SELECT pnr FROM bookings GROUP BY pnr HAVING count(*) > 1", "PNR used twice:"},
-    {"SELECT train_no, cmpt, seat FROM bookings WHERE status = 'c'"
-     " GROUP BY 1, 2, 3 HAVING count(*) > 1",
-     "seat held twice (train, compartment, seat):"},
-    {"SELECT train_no, cmpt, count(*) FROM bookings WHERE status = 'c'"
-     " GROUP BY 1, 2 HAVING count(*) > 60",
-     "more than 60 seats taken (train, compartment, count):"},
-    {"SELECT pnr FROM bookings WHERE NOT ((status = 'c' AND seat BETWEEN 1 AND 60)"
-     " OR (status = 'w' AND seat = 0)) OR cmpt NOT BETWEEN 1 AND 4",
-     "booking with a seat or compartment outside the rules:"},
-    {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
-     " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
-     " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
-     " AND c.status = 'c') < 60",
-     "free seat while someone waits (train, compartment):"},
-    {"SELECT max(pnr), (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END"
-     " FROM pnr_seq) FROM bookings HAVING max(pnr) >= (SELECT CASE WHEN is_called"
-     " THEN last_value + 1 ELSE last_value END FROM pnr_seq)",
-     "next PNR not above every PNR in use (highest, next):"},
-}};
-
-// A value as it may be shown on a terminal: what is not a printable character of ASCII is
-// written as \xHH, so a name outside the rules cannot move the cursor or hide in the line.
-std::string shown(std::string_view value) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x21 && b < 0x7f && b != '\\') {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out.empty() ? "''" : out;
+int number(const pg::rows& r, int row, int col) {
+    return static_cast<int>(r.integer(row, col).value_or(0));
 }
 
-std::string line_of(const rule& r, const pg::rows& rows, int row) {
-    std::string line(r.says);
-    for (int col = 0; col < rows.columns(); ++col) {
-        line += ' ';
-        line += shown(rows.text(row, col));
-    }
-    return line;
+std::string text(int n) {
+    return std::to_string(n);
+}
+
+// A booking's row as the rules below select it: pnr, user_name, train_no, origin,
+// destination, cmpt, seat, status.
+passenger booking_of(const pg::rows& r, int row) {
+    const std::string_view status = r.text(row, 7);
+    return {r.integer(row, 0).value_or(0),
+            number(r, row, 2),
+            number(r, row, 5),
+            {number(r, row, 3), number(r, row, 4)},
+            status.empty() ? '\0' : status[0],
+            number(r, row, 6)};
+}
+
+// Each rule of the rule book that the database's own constraints may no longer hold: the
+// rows that break it, and the rule book's line for each, in the order of the text store's
+// check. The railway's numbers come from the catalogue.
+struct rule {
+    std::string sql;
+    std::string (*says)(const pg::rows& r, int row);
+};
+
+std::vector<rule> rules_kept() {
+    const std::string booking =
+        "SELECT pnr, user_name, train_no, origin, destination, cmpt, seat, status FROM bookings";
+    const std::string by_pnr = " ORDER BY pnr, user_name COLLATE \"C\"";
+    const std::string seats = text(compartment_seats);
+    const std::string known =
+        "train_no BETWEEN " + text(trains.front().train_no) + " AND " +
+        text(trains.back().train_no) + " AND train_no % 2 = 0 AND origin BETWEEN 0 AND " +
+        text(station_count - 1) + " AND destination BETWEEN 0 AND " + text(station_count - 1) +
+        " AND cmpt BETWEEN 1 AND " + text(compartment_count) + " AND status IN ('" +
+        status_confirmed + "', '" + status_waiting + "')";
+    const std::string next_pnr =
+        "(SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq)";
+    return {
+        {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
+         [](const pg::rows& r, int i) { return rules::name_outside_rules(r.text(i, 0)); }},
+        {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
+         [](const pg::rows& r, int i) { return rules::verifier_outside_rules(r.text(i, 0)); }},
+        {booking + " WHERE (status = 'c' AND seat NOT BETWEEN 1 AND " + seats +
+             ") OR (status = 'w' AND seat <> 0)" + by_pnr,
+         [](const pg::rows& r, int i) {
+             return rules::seat_out_of_range(r.text(i, 1), booking_of(r, i));
+         }},
+        {booking + " WHERE NOT (" + known + ")" + by_pnr,
+         [](const pg::rows& r, int i) {
+             return rules::unknown_booking(r.text(i, 1), booking_of(r, i));
+         }},
+        // A seat outside the compartment is said as such, not as held twice.
+        {"SELECT train_no, cmpt, seat FROM (SELECT train_no, cmpt, seat, row_number() OVER"
+         " (PARTITION BY train_no, cmpt, seat) AS n FROM bookings WHERE status = 'c'"
+         " AND seat BETWEEN 1 AND " +
+             seats + ") s WHERE n > 1 ORDER BY 1, 2, 3",
+         [](const pg::rows& r, int i) {
+             return rules::seat_held_twice(number(r, i, 0), number(r, i, 1), number(r, i, 2));
+         }},
+        {"SELECT pnr, before, user_name FROM (SELECT pnr, user_name, lag(user_name) OVER holders"
+         " AS before FROM bookings WINDOW holders AS (PARTITION BY pnr ORDER BY user_name"
+         " COLLATE \"C\")) h WHERE before IS NOT NULL" +
+             by_pnr,
+         [](const pg::rows& r, int i) {
+             return rules::pnr_held_twice(r.integer(i, 0).value_or(0), r.text(i, 1), r.text(i, 2));
+         }},
+        // A booking at the largest PNR says that every PNR has been issued.
+        {"SELECT max(pnr), " + next_pnr + " FROM bookings HAVING max(pnr) >= " + next_pnr +
+             " AND max(pnr) <> " + std::to_string(pnr_exhausted),
+         [](const pg::rows& r, int i) {
+             return rules::pnr_not_below_counter(r.integer(i, 0).value_or(0),
+                                                 r.integer(i, 1).value_or(0));
+         }},
+        {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
+         " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
+         " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no"
+         " AND c.cmpt = t.cmpt AND c.status = 'c') < " +
+             seats + " ORDER BY 1, 2",
+         [](const pg::rows& r, int i) {
+             return rules::free_seat_while_waiting(number(r, i, 0), number(r, i, 1));
+         }},
+    };
 }
 
 }  // namespace
@@ -91,10 +124,10 @@ std::vector<std::string> pg_store::check_snapshot(railway_snapshot* into) {
         return {schema.refusal};
     }
     broken = pg::schema_damage(conn_);
-    for (const rule& rl : rules) {
+    for (const rule& rl : rules_kept()) {
         const pg::rows r = conn_.exec(rl.sql);
         if (!r.ok()) return unreadable(r);
-        for (int i = 0; i < r.count(); ++i) broken.push_back(line_of(rl, r, i));
+        for (int i = 0; i < r.count(); ++i) broken.push_back(rl.says(r, i));
     }
     if (broken.empty() && into)
         if (const pg::rows r = read_state(*into); !r.ok()) return unreadable(r);

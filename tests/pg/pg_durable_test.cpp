@@ -45,8 +45,8 @@ TEST_F(pg_durable_test, a_booking_told_done_is_flushed_before_the_reply) {
         const booking_result b =
             store->book({"alice1", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
         ASSERT_EQ(b.status, op_status::done);
-        EXPECT_TRUE(commit_flushed(before, "SELECT xmin FROM bookings WHERE pnr = " +
-                                               std::to_string(b.p.PNR)))
+        EXPECT_TRUE(commit_flushed(
+            before, "SELECT xmin FROM bookings WHERE pnr = " + std::to_string(b.p.PNR)))
             << "booking " << i << " was told done before its commit reached the disk";
     }
 }

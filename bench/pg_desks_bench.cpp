@@ -266,14 +266,18 @@ void text_desk(double seconds) {
     if (store.create_account("benchtext1", "$tok") != create_result::created)
         fail("the text account could not be made");
     const booking_request r = request_of("benchtext1", 0, false);
-    // The fsyncs of the bookings alone: one booking, counted by itself.
-    fs.reset();
-    const booking_result b = store.book(r);
-    const long fsyncs_one = fs.counts().fsyncs;
-    if (b.status != op_status::done) fail("the counted text booking failed");
-    const op_status c = store.cancel(r.user, b.p).status;
-    if (c != op_status::done)
-        fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
+    // The fsyncs of a booking alone, counted by itself: the second, since the first also
+    // reserves the directory's first block of PNRs, as the bookings of the run do not.
+    long fsyncs_one = 0;
+    for (int k = 0; k < 2; ++k) {
+        fs.reset();
+        const booking_result b = store.book(r);
+        fsyncs_one = fs.counts().fsyncs;
+        if (b.status != op_status::done) fail("the counted text booking failed");
+        const op_status c = store.cancel(r.user, b.p).status;
+        if (c != op_status::done)
+            fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
+    }
     std::chrono::duration<double> booking_time{};
     const auto start = clock_type::now();
     const long n = book_until(store, r,

@@ -79,7 +79,8 @@ ratio() {
     if (r >= 10) printf "%.0fx\n", r; else if (r >= 0.1) printf "%.2fx\n", r; else printf "%.4fx\n", r }'
 }
 
-num() { awk -v x="$1" 'BEGIN { if (x == "") print "-"; else if (x == int(x)) printf "%d\n", x; else printf "%.1f\n", x }'; }
+# A count; a mean of whole counts that comes out whole is shown whole.
+num() { awk -v x="$1" 'BEGIN { r = int(x + 0.5); if (x == "") print "-"; else if (x - r < 0.0005 && r - x < 0.0005) printf "%d\n", r; else printf "%.1f\n", x }'; }
 
 # A part of a whole, as a percentage.
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.1f%%\n", 100 * a / b }'; }
@@ -177,7 +178,7 @@ measure_in_process() {
   family memory '^BM_resident_after_rounds'
   family bookings "^BM_(book|cancel_waiting|cancel_no_promotion|cancel_with_promotion)/($waiting_sizes)/|^BM_booking_seen_by_user"
   family startup "^BM_startup_open/($startup_cases)/"
-  family login '^BM_(make_verifier|verify_password|pause_alone|pause_with_verify|signup_seen_by_user)'
+  family login '^BM_(make_verifier|verify_password|pause_with_verify|signup_seen_by_user)'
   if grep -q $'\terror_occurred\ttrue' "$figures"; then
     echo "run.sh: some benchmarks stopped with an error:" >&2
     grep $'\terror_message\t' "$figures" >&2
@@ -353,20 +354,19 @@ report_startup() {
     open=BM_startup_open/$k
     [ -n "$(fig "$open" us)" ] || continue
     floor_rows "open, $(case_label "${k/\//x}")" "the desk's calls per file" bench "$open"
-    row "  in its file calls ($(num "$(fig "$open" reads)") files read)" "$(t "$(fig "$open" fs_call_us)")" "outside them" "$(t "$(calc '$1-$2' "$(fig "$open" us)" "$(fig "$open" fs_call_us)")")" ""
+    row "  one open counted: in its file calls" "$(t "$(fig "$open" fs_call_us)")" "  files it read" "$(num "$(fig "$open" reads)")" ""
     row "  peak resident, whole benchmark" "$(kb "$(fig "$open" peak_rss_kb)")" "" "" ""
   done
 }
 
 report_login() {
-  heading "Login and sign-up (production cost of the verifier)"
-  row "figure" "value" "reference" "value" "ratio"
+  heading "Login and sign-up (production cost of the verifier), interleaved with the floor"
+  row "figure" "value" "floor" "value" "ratio"
+  floor_rows "pause with the check inside (terminal)" "the pause alone" bench BM_pause_with_verify
+  floor_rows "sign-up: confirmation key to main menu" "verifier + a new file, flushed" bench BM_signup_seen_by_user
+  row "  (not hidden in a pause; 1 s pause follows)" "" "  its file calls" "$(t "$(fig BM_signup_seen_by_user fs_call_us)")" ""
   row "verify_password (share of the pause)" "$(t "$(fig BM_verify_password us)")" "the login's pause" "$(t 1000000)" "$(pct "$(fig BM_verify_password us)" 1000000)"
-  row "pause with the check inside (terminal)" "$(t "$(fig BM_pause_with_verify us)")" "pause alone" "$(t "$(fig BM_pause_alone us)")" "$(ratio "$(fig BM_pause_with_verify us)" "$(fig BM_pause_alone us)")"
-  row "  CPU during the pause with the check" "$(t "$(fig BM_pause_with_verify cpu_us)")" "CPU during the pause alone" "$(t "$(fig BM_pause_alone cpu_us)")" ""
   row "make_verifier" "$(t "$(fig BM_make_verifier us)")" "" "" ""
-  row "sign-up: confirmation key to main menu" "$(t "$(fig BM_signup_seen_by_user us)")" "make_verifier" "$(t "$(fig BM_make_verifier us)")" "$(ratio "$(fig BM_signup_seen_by_user us)" "$(fig BM_make_verifier us)")"
-  row "  (not hidden in a pause; 1 s pause follows)" "" "its file calls" "$(t "$(fig BM_signup_seen_by_user fs_call_us)")" ""
 }
 
 report_database() {

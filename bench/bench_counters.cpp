@@ -27,9 +27,12 @@ void add_memory_counters(benchmark::State& state) {
     state.counters["peak_rss_kb"] = static_cast<double>(peak_rss_kb());
 }
 
-void add_file_counters(benchmark::State& state, const fs_counts& total) {
+namespace {
+
+void set_file_counters(benchmark::State& state, const fs_counts& total,
+                       benchmark::Counter::Flags flags) {
     using benchmark::Counter;
-    const auto per_op = [&](double v) { return Counter(v, Counter::kAvgIterations); };
+    const auto per_op = [&](double v) { return Counter(v, flags); };
     state.counters["reads"] = per_op(static_cast<double>(total.reads));
     state.counters["writes"] = per_op(static_cast<double>(total.writes));
     state.counters["fsyncs"] = per_op(static_cast<double>(total.fsyncs));
@@ -41,6 +44,16 @@ void add_file_counters(benchmark::State& state, const fs_counts& total) {
         state.counters[std::string(call_kind_name(kind)) + "_us"] = per_op(total.in(kind)*1e6);
     }
     state.counters["fs_call_us"] = per_op(total.in_calls() * 1e6);
+}
+
+}  // namespace
+
+void add_file_counters(benchmark::State& state, const fs_counts& total) {
+    set_file_counters(state, total, benchmark::Counter::kAvgIterations);
+}
+
+void add_file_counters_of_one(benchmark::State& state, const fs_counts& one) {
+    set_file_counters(state, one, benchmark::Counter::kDefaults);
 }
 
 void accumulate(fs_counts& total, const fs_counts& one) {

@@ -19,6 +19,8 @@ namespace railway::bench {
 void add_memory_counters(benchmark::State& state);
 // The calls of all iterations, as counts per iteration.
 void add_file_counters(benchmark::State& state, const fs_counts& total);
+// The same for one operation counted apart from the timed iterations.
+void add_file_counters_of_one(benchmark::State& state, const fs_counts& one);
 // Median and least of the times, in microseconds, as the counters <prefix>median_us and
 // <prefix>min_us.
 void add_spread_counters(benchmark::State& state, std::vector<double> seconds,

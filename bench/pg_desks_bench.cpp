@@ -1,10 +1,12 @@
-// pg_desks_bench CONNINFO SECONDS: bookings per second with 1, 4 and 16 desks on a database
-// (each desk its own store and connection, in a thread of its own) beside one desk on the text
-// files, and the fsyncs of each per booking; then the longest a booking waited among 15 desks
-// on one compartment while a 16th, a process of its own, was stopped again and again
-// (SIGSTOP for a second at a time), beside the same run without stops. The database must be empty;
-// the server should be a durable one (tests/pg/with_pg_server.sh --durable). One line per figure,
-// as "NAME<TAB>KEY<TAB>VALUE", for bench/run.sh.
+// pg_desks_bench CONNINFO SECONDS: bookings per second with 1 and 4 desks on a database (each
+// desk its own store and connection, in a thread of its own) beside one desk on the text files,
+// and the fsyncs of each per booking; 16 desks on one compartment against their floor, the
+// same 16 spread over compartments, in five rounds of a fifth of the time each, taken in turn;
+// then the longest a booking waited among 15 desks on one compartment while a 16th, a process
+// of its own, was stopped again and again (SIGSTOP for a second at a time), beside the same
+// run without stops. The database must be empty; the server should be a durable one
+// (tests/pg/with_pg_server.sh --durable). One line per figure, as "NAME<TAB>KEY<TAB>VALUE",
+// for bench/run.sh.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +72,34 @@ long long wal_syncs(pg::connection& admin) {
     return r.ok() ? r.integer(0, 0).value_or(0) : -1;
 }
 
-void database_desks(const std::string& conninfo, int desks, bool same, double seconds) {
+// Waits, 10 s at most, until the server has no client session but the caller's.
+void wait_for_other_sessions_to_end(pg::connection& admin) {
+    const auto give_up = clock_type::now() + std::chrono::seconds(10);
+    while (clock_type::now() < give_up) {
+        const pg::rows r = admin.exec(
+            "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid "
+            "<> pg_backend_pid()");
+        if (!r.ok()) fail("the server's sessions could not be listed");
+        if (r.integer(0, 0) == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fail("the desks' sessions did not end");
+}
+
+// What one run of desks did.
+struct desks_run {
+    long bookings = 0;
+    double seconds = 0;
+    double booking_seconds = 0;
+    long long wal_syncs = 0;
+
+    [[nodiscard]] double per_second() const { return static_cast<double>(bookings) / seconds; }
+};
+
+// Desks, each with an account of its own named after the run (tag), booking for the time
+// given; same puts them all on one compartment.
+desks_run database_desks(const std::string& conninfo, const std::string& tag, int desks, bool same,
+                         double seconds) {
     pg::connection admin(conninfo, {});
     if (!admin.connect()) fail(admin.error());
     std::vector<std::unique_ptr<pg_store>> stores;
@@ -79,8 +108,7 @@ void database_desks(const std::string& conninfo, int desks, bool same, double se
         stores.push_back(std::make_unique<pg_store>(conninfo));
         const open_report opened = stores.back()->open();
         if (opened.outcome == open_outcome::refused) fail(opened.refusal);
-        users.push_back("bench" + std::to_string(desks) + (same ? "s" : "d") +
-                        std::to_string(100 + i));
+        users.push_back("bench" + tag + std::to_string(100 + i));
         if (stores.back()->create_account(users.back(), "$tok") != create_result::created)
             fail("the account " + users.back() + " could not be made");
     }
@@ -98,21 +126,73 @@ void database_desks(const std::string& conninfo, int desks, bool same, double se
                 counts[k] = book_until(*stores[k], request_of(users[k], i, same), end, times[k]);
             });
     }
-    const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
-    const long long syncs = wal_syncs(admin) - syncs_before;
-    long total = 0;
-    double booking_seconds = 0;
+    desks_run run;
+    run.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    // A session hands its counts to the server's statistics only now and then, and surely when
+    // it ends: the flushes are read once the desks' sessions are gone.
+    stores.clear();
+    wait_for_other_sessions_to_end(admin);
+    run.wal_syncs = wal_syncs(admin) - syncs_before;
     for (int i = 0; i < desks; ++i) {
-        total += counts[static_cast<std::size_t>(i)];
-        booking_seconds += times[static_cast<std::size_t>(i)].count();
+        run.bookings += counts[static_cast<std::size_t>(i)];
+        run.booking_seconds += times[static_cast<std::size_t>(i)].count();
     }
-    const std::string name = "pg:" + std::to_string(desks) + (same ? ":same" : ":spread");
-    figure(name, "bookings", static_cast<double>(total));
-    figure(name, "bookings_per_s", static_cast<double>(total) / elapsed);
-    figure(name, "booking_us", 1e6 * booking_seconds / static_cast<double>(total));
-    // Each booking is followed by its cancellation, which commits too: half the flushes of the
-    // run are the booking's.
-    figure(name, "fsyncs_per_booking", static_cast<double>(syncs) / 2 / static_cast<double>(total));
+    return run;
+}
+
+// The figures of one or more runs of the same desks: bookings per second over all of them,
+// and with several runs the median and the best run's rate; a booking's mean time; and the
+// WAL flushes per booking (each booking is followed by its cancellation, which commits too:
+// half the flushes are the booking's).
+void desks_figures(const std::string& name, const std::vector<desks_run>& runs) {
+    desks_run all;
+    std::vector<double> rates;
+    for (const desks_run& r : runs) {
+        all.bookings += r.bookings;
+        all.seconds += r.seconds;
+        all.booking_seconds += r.booking_seconds;
+        all.wal_syncs += r.wal_syncs;
+        rates.push_back(r.per_second());
+    }
+    std::sort(rates.begin(), rates.end());
+    const std::size_t n = rates.size();
+    figure(name, "bookings", static_cast<double>(all.bookings));
+    figure(name, "bookings_per_s", all.per_second());
+    if (n > 1) {
+        figure(name, "median_per_s",
+               n % 2 == 1 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2);
+        figure(name, "best_per_s", rates.back());
+        figure(name, "rounds", static_cast<double>(n));
+    }
+    figure(name, "booking_us", 1e6 * all.booking_seconds / static_cast<double>(all.bookings));
+    figure(name, "fsyncs_per_booking",
+           static_cast<double>(all.wal_syncs) / 2 / static_cast<double>(all.bookings));
+}
+
+// 16 desks on one compartment against its floor, the same 16 desks spread over as many
+// compartments (the same work with no lock shared), in rounds taken in turn, the first of the
+// two changing from one round to the next.
+void one_compartment_against_spread(const std::string& conninfo, int rounds, double seconds) {
+    std::vector<desks_run> same;
+    std::vector<desks_run> spread;
+    for (int r = 0; r < rounds; ++r) {
+        const std::string round = std::to_string(r);
+        const auto run_same = [&] {
+            same.push_back(database_desks(conninfo, "16s" + round + "u", 16, true, seconds));
+        };
+        const auto run_spread = [&] {
+            spread.push_back(database_desks(conninfo, "16d" + round + "u", 16, false, seconds));
+        };
+        if (r % 2 == 0) {
+            run_same();
+            run_spread();
+        } else {
+            run_spread();
+            run_same();
+        }
+    }
+    desks_figures("pg:16:same", same);
+    desks_figures("pg:16:spread", spread);
 }
 
 // The 16th desk, in a process of its own so that it can be stopped: books and gives back in
@@ -186,14 +266,18 @@ void text_desk(double seconds) {
     if (store.create_account("benchtext1", "$tok") != create_result::created)
         fail("the text account could not be made");
     const booking_request r = request_of("benchtext1", 0, false);
-    // The fsyncs of the bookings alone: one booking, counted by itself.
-    fs.reset();
-    const booking_result b = store.book(r);
-    const long fsyncs_one = fs.counts().fsyncs;
-    if (b.status != op_status::done) fail("the counted text booking failed");
-    const op_status c = store.cancel(r.user, b.p).status;
-    if (c != op_status::done)
-        fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
+    // The fsyncs of a booking alone, counted by itself: the second, since the first also
+    // reserves the directory's first block of PNRs, as the bookings of the run do not.
+    long fsyncs_one = 0;
+    for (int k = 0; k < 2; ++k) {
+        fs.reset();
+        const booking_result b = store.book(r);
+        fsyncs_one = fs.counts().fsyncs;
+        if (b.status != op_status::done) fail("the counted text booking failed");
+        const op_status c = store.cancel(r.user, b.p).status;
+        if (c != op_status::done)
+            fail("its cancellation failed: " + std::to_string(static_cast<int>(c)));
+    }
     std::chrono::duration<double> booking_time{};
     const auto start = clock_type::now();
     const long n = book_until(store, r,
@@ -217,8 +301,11 @@ int main(int argc, char** argv) {
     const std::string conninfo = argv[1];
     const double seconds = std::atof(argv[2]);
     text_desk(seconds);
-    for (const int desks : {1, 4, 16}) database_desks(conninfo, desks, false, seconds);
-    database_desks(conninfo, 16, true, seconds);
+    for (const int desks : {1, 4})
+        desks_figures(
+            "pg:" + std::to_string(desks) + ":spread",
+            {database_desks(conninfo, std::to_string(desks) + "d", desks, false, seconds)});
+    one_compartment_against_spread(conninfo, 5, seconds / 5);
     stopped_desk(conninfo, false, seconds);
     stopped_desk(conninfo, true, seconds);
     return 0;

@@ -1,6 +1,7 @@
-/* pg_start_floor CONNINFO RUNS SQL...: the floor of a desk's start on a database: connect with
- * libpq, run each statement once, disconnect; RUNS times. Prints the time of each run in
- * microseconds, one a line, and the statements run (round trips after connecting). */
+/* pg_start_floor CONNINFO OPTIONS RUNS SQL...: the floor of a desk's start on a database:
+ * connect with libpq, with OPTIONS in the start-up packet as the desk sends its session's
+ * settings there, run each statement once, disconnect; RUNS times. Prints the time of each run
+ * in microseconds, one a line, and the statements run (round trips after connecting). */
 #include <libpq-fe.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,19 +14,21 @@ static double now_us(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: pg_start_floor CONNINFO RUNS SQL...\n");
+    if (argc < 4) {
+        fprintf(stderr, "usage: pg_start_floor CONNINFO OPTIONS RUNS SQL...\n");
         return 2;
     }
-    const int runs = atoi(argv[2]);
+    const char* const keys[] = {"dbname", "options", NULL};
+    const char* const values[] = {argv[1], argv[2], NULL};
+    const int runs = atoi(argv[3]);
     for (int r = 0; r < runs; ++r) {
         const double t0 = now_us();
-        PGconn* c = PQconnectdb(argv[1]);
+        PGconn* c = PQconnectdbParams(keys, values, 1);
         if (PQstatus(c) != CONNECTION_OK) {
             fprintf(stderr, "pg_start_floor: %s", PQerrorMessage(c));
             return 1;
         }
-        for (int i = 3; i < argc; ++i) {
+        for (int i = 4; i < argc; ++i) {
             PGresult* res = PQexecParams(c, argv[i], 0, NULL, NULL, NULL, NULL, 0);
             if (PQresultStatus(res) != PGRES_TUPLES_OK && PQresultStatus(res) != PGRES_COMMAND_OK) {
                 fprintf(stderr, "pg_start_floor: %s", PQresultErrorMessage(res));
@@ -36,6 +39,6 @@ int main(int argc, char** argv) {
         PQfinish(c);
         printf("%.1f\n", now_us() - t0);
     }
-    printf("round_trips\t%d\n", argc - 3);
+    printf("round_trips\t%d\n", argc - 4);
     return 0;
 }

@@ -79,7 +79,8 @@ ratio() {
     if (r >= 10) printf "%.0fx\n", r; else if (r >= 0.1) printf "%.2fx\n", r; else printf "%.4fx\n", r }'
 }
 
-num() { awk -v x="$1" 'BEGIN { if (x == "") print "-"; else if (x == int(x)) printf "%d\n", x; else printf "%.1f\n", x }'; }
+# A count; a mean of whole counts that comes out whole is shown whole.
+num() { awk -v x="$1" 'BEGIN { r = int(x + 0.5); if (x == "") print "-"; else if (x - r < 0.0005 && r - x < 0.0005) printf "%d\n", r; else printf "%.1f\n", x }'; }
 
 # A part of a whole, as a percentage.
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.1f%%\n", 100 * a / b }'; }
@@ -177,7 +178,7 @@ measure_in_process() {
   family memory '^BM_resident_after_rounds'
   family bookings "^BM_(book|cancel_waiting|cancel_no_promotion|cancel_with_promotion)/($waiting_sizes)/|^BM_booking_seen_by_user"
   family startup "^BM_startup_open/($startup_cases)/"
-  family login '^BM_(make_verifier|verify_password|pause_alone|pause_with_verify|signup_seen_by_user)'
+  family login '^BM_(make_verifier|verify_password|pause_with_verify|signup_seen_by_user)'
   if grep -q $'\terror_occurred\ttrue' "$figures"; then
     echo "run.sh: some benchmarks stopped with an error:" >&2
     grep $'\terror_message\t' "$figures" >&2
@@ -199,18 +200,26 @@ measure_database() {
 }
 
 # A desk's start on a database that holds the tables, against a C program that connects with
-# libpq and sends the same statements: five rounds of twenty starts each, taken in turn.
+# libpq, with the same settings in the start-up packet, and sends the same statements: five
+# rounds of twenty starts each, taken in turn, the first of the two changing each round.
 measure_database_start() {
-  local statements
+  local statements options
   mapfile -t statements < <("$tools/pg_start_bench" --statements)
+  options=$("$tools/pg_start_bench" --options)
   if ! "$here/../tests/pg/with_pg_server.sh" --durable bash -c '
-      desk=$1 floor=$2 out=$3; shift 3
+      desk=$1 floor=$2 out=$3 options=$4; shift 4
       "$desk" "$RAILWAY_TEST_DATABASE" 1 >/dev/null || exit 1
       : >"$out.desk"; : >"$out.floor"
       for round in 1 2 3 4 5; do
-        "$floor" "$RAILWAY_TEST_DATABASE" 20 "$@" >>"$out.floor" || exit 1
-        "$desk" "$RAILWAY_TEST_DATABASE" 20 >>"$out.desk" || exit 1
-      done' _ "$tools/pg_start_bench" "$tools/pg_start_floor" "$results/pg_start" "${statements[@]}" \
+        if [ $((round % 2)) = 1 ]; then
+          "$floor" "$RAILWAY_TEST_DATABASE" "$options" 20 "$@" >>"$out.floor" || exit 1
+          "$desk" "$RAILWAY_TEST_DATABASE" 20 >>"$out.desk" || exit 1
+        else
+          "$desk" "$RAILWAY_TEST_DATABASE" 20 >>"$out.desk" || exit 1
+          "$floor" "$RAILWAY_TEST_DATABASE" "$options" 20 "$@" >>"$out.floor" || exit 1
+        fi
+      done' _ "$tools/pg_start_bench" "$tools/pg_start_floor" "$results/pg_start" "$options" \
+    "${statements[@]}" \
     2>"$results/pg_start.err"; then
     echo "run.sh: the database start benchmark failed:" >&2
     cat "$results/pg_start.err" >&2
@@ -318,7 +327,7 @@ report_bookings() {
   heading "The booking as the user meets it: compartment key to the main menu, without the 1 s pause"
   row "figure" "value" "reference" "value" "ratio"
   report_calls BM_booking_seen_by_user "compartment key to main menu"
-  row "" "" "the pause that follows" "$(t 1000000)" "$(ratio "$(fig BM_booking_seen_by_user us)" 1000000)"
+  row "  (share of the pause that follows)" "" "the pause that follows" "$(t 1000000)" "$(pct "$(fig BM_booking_seen_by_user us)" 1000000)"
 }
 
 # Where the time of an operation goes: each kind of file call, and what is left outside them.
@@ -345,39 +354,40 @@ report_startup() {
     open=BM_startup_open/$k
     [ -n "$(fig "$open" us)" ] || continue
     floor_rows "open, $(case_label "${k/\//x}")" "the desk's calls per file" bench "$open"
-    row "  in its file calls ($(num "$(fig "$open" reads)") files read)" "$(t "$(fig "$open" fs_call_us)")" "outside them" "$(t "$(calc '$1-$2' "$(fig "$open" us)" "$(fig "$open" fs_call_us)")")" ""
+    row "  one open counted: in its file calls" "$(t "$(fig "$open" fs_call_us)")" "  files it read" "$(num "$(fig "$open" reads)")" ""
     row "  peak resident, whole benchmark" "$(kb "$(fig "$open" peak_rss_kb)")" "" "" ""
   done
 }
 
 report_login() {
-  heading "Login and sign-up (production cost of the verifier)"
-  row "figure" "value" "reference" "value" "ratio"
-  row "verify_password" "$(t "$(fig BM_verify_password us)")" "the login's pause" "$(t 1000000)" "$(ratio "$(fig BM_verify_password us)" 1000000)"
-  row "pause with the check inside (terminal)" "$(t "$(fig BM_pause_with_verify us)")" "pause alone" "$(t "$(fig BM_pause_alone us)")" "$(ratio "$(fig BM_pause_with_verify us)" "$(fig BM_pause_alone us)")"
-  row "  CPU during the pause with the check" "$(t "$(fig BM_pause_with_verify cpu_us)")" "CPU during the pause alone" "$(t "$(fig BM_pause_alone cpu_us)")" ""
+  heading "Login and sign-up (production cost of the verifier), interleaved with the floor"
+  row "figure" "value" "floor" "value" "ratio"
+  floor_rows "pause with the check inside (terminal)" "the pause alone" bench BM_pause_with_verify
+  floor_rows "sign-up: confirmation key to main menu" "verifier + a new file, flushed" bench BM_signup_seen_by_user
+  row "  (not hidden in a pause; 1 s pause follows)" "" "  its file calls" "$(t "$(fig BM_signup_seen_by_user fs_call_us)")" ""
+  row "verify_password (share of the pause)" "$(t "$(fig BM_verify_password us)")" "the login's pause" "$(t 1000000)" "$(pct "$(fig BM_verify_password us)" 1000000)"
   row "make_verifier" "$(t "$(fig BM_make_verifier us)")" "" "" ""
-  row "sign-up: confirmation key to main menu" "$(t "$(fig BM_signup_seen_by_user us)")" "make_verifier" "$(t "$(fig BM_make_verifier us)")" "$(ratio "$(fig BM_signup_seen_by_user us)" "$(fig BM_make_verifier us)")"
-  row "  (not hidden in a pause; 1 s pause follows)" "" "its file calls" "$(t "$(fig BM_signup_seen_by_user fs_call_us)")" ""
 }
 
 report_database() {
-  local n text_rate
-  text_rate=$(fig text:1 bookings_per_s)
-  heading "Several desks on one database (each desk a connection of its own, every booking given back at once; ${pg_seconds} s each)"
-  row "figure" "value" "reference" "value" "ratio"
-  row "one desk on the text files: bookings/s" "$(num "$(fig text:1 bookings_per_s)")" "its booking alone" "$(t "$(fig text:1 booking_us)")" ""
-  row "  fsyncs per booking" "$(num "$(fig text:1 fsyncs_per_booking)")" "" "" ""
-  for n in 1 4 16; do
-    row "$n desk(s) on the database: bookings/s" "$(num "$(fig "pg:$n:spread" bookings_per_s)")" "one desk on the text files" "$(num "$text_rate")" "$(ratio "$(fig "pg:$n:spread" bookings_per_s)" "$text_rate")"
-    row "  a booking takes" "$(t "$(fig "pg:$n:spread" booking_us)")" "WAL fsyncs per booking" "$(fig "pg:$n:spread" fsyncs_per_booking)" ""
-  done
-  row "16 desks, all on one compartment: bookings/s" "$(num "$(fig pg:16:same bookings_per_s)")" "16 desks on 16 compartments" "$(num "$(fig pg:16:spread bookings_per_s)")" "$(ratio "$(fig pg:16:same bookings_per_s)" "$(fig pg:16:spread bookings_per_s)")"
-  row "  a booking takes" "$(t "$(fig pg:16:same booking_us)")" "WAL fsyncs per booking" "$(fig pg:16:same fsyncs_per_booking)" ""
+  local n
+  heading "Several desks on one database (each desk a connection of its own, every booking given back at once)"
+  row "figure" "value" "floor" "value" "ratio"
+  row "16 desks, all on one compartment: bookings/s" "$(num "$(fig pg:16:same median_per_s)")" "16 desks on 16 compartments" "$(num "$(fig pg:16:spread median_per_s)")" "$(ratio "$(fig pg:16:same median_per_s)" "$(fig pg:16:spread median_per_s)")"
+  row "  best of $(fig pg:16:same rounds) rounds" "$(num "$(fig pg:16:same best_per_s)")" "  best of the floor's" "$(num "$(fig pg:16:spread best_per_s)")" "$(ratio "$(fig pg:16:same best_per_s)" "$(fig pg:16:spread best_per_s)")"
+  row "  a booking takes" "$(t "$(fig pg:16:same booking_us)")" "  a booking takes" "$(t "$(fig pg:16:spread booking_us)")" "$(ratio "$(fig pg:16:same booking_us)" "$(fig pg:16:spread booking_us)")"
+  row "  WAL fsyncs per booking" "$(fig pg:16:same fsyncs_per_booking)" "  WAL fsyncs per booking" "$(fig pg:16:spread fsyncs_per_booking)" ""
   row "longest wait, 15 desks beside one stopped" "$(t "$(calc '$1 * 1000' "$(fig pg:stopped longest_wait_ms)")")" "the same, none stopped" "$(t "$(calc '$1 * 1000' "$(fig pg:unstopped longest_wait_ms)")")" "$(ratio "$(fig pg:stopped longest_wait_ms)" "$(fig pg:unstopped longest_wait_ms)")"
-  row "desk start on the database: round trips" "$(fig pg_start:desk round_trips)" "libpq connect + same statements" "$(fig pg_start:floor round_trips)" ""
-  row "  its time, min" "$(t "$(fig pg_start:desk min_us)")" "the C program, min" "$(t "$(fig pg_start:floor min_us)")" "$(ratio "$(fig pg_start:desk min_us)" "$(fig pg_start:floor min_us)")"
-  row "  its time, median" "$(t "$(fig pg_start:desk median_us)")" "the C program, median" "$(t "$(fig pg_start:floor median_us)")" "$(ratio "$(fig pg_start:desk median_us)" "$(fig pg_start:floor median_us)")"
+  row "desk start on the database: round trips" "$(fig pg_start:desk round_trips)" "C, libpq: connect + same statements" "$(fig pg_start:floor round_trips)" ""
+  row "  its time, median of 100" "$(t "$(fig pg_start:desk median_us)")" "  the C program's" "$(t "$(fig pg_start:floor median_us)")" "$(ratio "$(fig pg_start:desk median_us)" "$(fig pg_start:floor median_us)")"
+  row "  least of the starts" "$(t "$(fig pg_start:desk min_us)")" "  least of the C program's" "$(t "$(fig pg_start:floor min_us)")" "$(ratio "$(fig pg_start:desk min_us)" "$(fig pg_start:floor min_us)")"
+  heading "Desks on their own, without a floor (${pg_seconds} s each): what the figures above stand beside"
+  row "one desk on the text files: bookings/s" "$(num "$(fig text:1 bookings_per_s)")" "" "" ""
+  row "  a booking takes" "$(t "$(fig text:1 booking_us)")" "  fsyncs per booking" "$(num "$(fig text:1 fsyncs_per_booking)")" ""
+  for n in 1 4; do
+    row "$n desk(s) on the database: bookings/s" "$(num "$(fig "pg:$n:spread" bookings_per_s)")" "" "" ""
+    row "  a booking takes" "$(t "$(fig "pg:$n:spread" booking_us)")" "  WAL fsyncs per booking" "$(fig "pg:$n:spread" fsyncs_per_booking)" ""
+  done
 }
 
 report_memory() {

@@ -6,7 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,15 +26,47 @@
 namespace railway::bench {
 namespace {
 
-// A pseudo-terminal whose far end is read to nothing by a thread of its own.
+// A pseudo-terminal, both ends open.
+class pty_pair {
+  public:
+    // raw_output: the near end passes bytes on as written, without turning line ends into
+    // carriage return and line feed, so that the far end reads exactly what was written.
+    explicit pty_pair(bool raw_output) {
+        termios mode{};
+        ::cfmakeraw(&mode);
+        termios* wanted = raw_output ? &mode : nullptr;
+        if (::openpty(&master_, &slave_, nullptr, wanted, nullptr) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    }
+    ~pty_pair() {
+        if (slave_ >= 0) ::close(slave_);
+        ::close(master_);
+    }
+    pty_pair(const pty_pair&) = delete;
+    pty_pair& operator=(const pty_pair&) = delete;
+
+    // What the desk writes to.
+    [[nodiscard]] int terminal() const { return slave_; }
+    // What a terminal emulator reads.
+    [[nodiscard]] int far_end() const { return master_; }
+    void close_terminal() {
+        ::close(slave_);
+        slave_ = -1;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// A pseudo-terminal with its own modes whose far end is read to nothing by a thread of its
+// own, as a terminal emulator reads it.
 class drained_pty {
   public:
-    drained_pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) throw std::runtime_error("cannot open the pseudo-terminal");
-        drain_ = std::thread([fd = master_] {
+    drained_pty() : pty_(false) {
+        drain_ = std::thread([fd = pty_.far_end()] {
             std::array<char, 65536> buffer;
             // Ends once the near end is closed.
             while (::read(fd, buffer.data(), buffer.size()) > 0) {
@@ -41,18 +74,16 @@ class drained_pty {
         });
     }
     ~drained_pty() {
-        ::close(slave_);
+        pty_.close_terminal();
         drain_.join();
-        ::close(master_);
     }
     drained_pty(const drained_pty&) = delete;
     drained_pty& operator=(const drained_pty&) = delete;
 
-    [[nodiscard]] int terminal() const { return slave_; }
+    [[nodiscard]] int terminal() const { return pty_.terminal(); }
 
   private:
-    int master_;
-    int slave_ = -1;
+    pty_pair pty_;
     std::thread drain_;
 };
 
@@ -103,11 +134,12 @@ bool round(fd_console& con, desk& d, const current_user& u) {
     return check_upcoming(d, u).id == screen::mainmenu;
 }
 
-// Whatever the pipe holds now.
-std::string drain_pipe(int fd) {
+// Whatever the far end gives until nothing more comes for a while: a pseudo-terminal hands
+// on what was written a little later, not within the write.
+std::string drain_far_end(int fd) {
     std::string bytes;
     std::array<char, 4096> buffer;
-    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 0) == 1;) {
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 200) == 1;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n <= 0) break;
         bytes.append(buffer.data(), static_cast<std::size_t>(n));
@@ -115,22 +147,21 @@ std::string drain_pipe(int fd) {
     return bytes;
 }
 
-// The bytes of the two writes of one round, as the terminal output makes them.
+// The bytes of the two writes of one round, as the terminal output makes them for a terminal
+// (escapes and all), read from a pseudo-terminal that passes them on unchanged. The round
+// taken is the second, as the benchmark's rounds all follow another.
 std::array<std::string, 2> round_writes(reservation_store& store, const current_user& u) {
-    std::array<int, 2> p{};
-    if (::pipe(p.data()) != 0) throw std::runtime_error("no pipe");
+    const pty_pair pty(true);
     std::array<std::string, 2> writes;
-    {
-        fd_console con(p[1]);
-        desk d{con, store, least_cost()};
-        con.type(round_keys);
-        (void)mainmenu(con, u);
-        writes[0] = drain_pipe(p[0]);
-        (void)check_upcoming(d, u);
-        writes[1] = drain_pipe(p[0]);
-    }
-    ::close(p[0]);
-    ::close(p[1]);
+    fd_console con(pty.terminal());
+    desk d{con, store, least_cost()};
+    if (!round(con, d, u)) throw std::runtime_error("the round went astray");
+    (void)drain_far_end(pty.far_end());
+    con.type(round_keys);
+    (void)mainmenu(con, u);
+    writes[0] = drain_far_end(pty.far_end());
+    (void)check_upcoming(d, u);
+    writes[1] = drain_far_end(pty.far_end());
     return writes;
 }
 

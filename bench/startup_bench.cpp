@@ -1,7 +1,7 @@
 // The start-up pass over generated directories (accounts, bookings each): the store's open
 // (load, then the check against every account file), interleaved with its floor, which makes
 // the calls the desk makes for each file and nothing else: a no-follow open, fstat, one read,
-// close.
+// close. Both go to the disk without counting.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,24 +70,30 @@ bool read_every_file(const std::string& dir, std::vector<char>& buffer) {
     return true;
 }
 
+// The store opened as the desk opens it: true when it found nothing to say or to repair.
+bool opens_cleanly(file_system& fs, const std::string& root) {
+    text_store store(fs, root);
+    const open_report r = store.open();
+    return r.outcome == open_outcome::later_run && r.notes.empty();
+}
+
+// The timed opens go to the disk itself, as the floor's calls do; the file calls are counted
+// on one more open of their own, so that counting them costs the timed ones nothing.
 void BM_startup_open(benchmark::State& state) {
     posix_file_system disk;
     counting_file_system fs{disk};
     const written_dir& s = scene_of(state);
     std::vector<char> buffer;
     time_against_floor(
-        state, fs,
-        [&] {
-            text_store store(fs, s.root());
-            const open_report r = store.open();
-            return r.outcome == open_outcome::later_run && r.notes.empty();
-        },
-        [] {},
+        state, fs, [&] { return opens_cleanly(disk, s.root()); }, [] {},
         [&] {
             return read_every_file(s.root(), buffer) &&
                    read_every_file(s.root() + "/trains", buffer);
         },
         [] {});
+    fs.reset();
+    if (!opens_cleanly(fs, s.root())) state.SkipWithError("the counted open did not go cleanly");
+    add_file_counters_of_one(state, fs.counts());
     state.counters["accounts"] = static_cast<double>(accounts_of(state));
 }
 

@@ -5,12 +5,13 @@
 #include "accounts/verifier.hpp"
 #include "shell/brand.hpp"
 #include "shell/console.hpp"
+#include "store/data_dir_layout.hpp"
 #include "store/reservation_store.hpp"
 
 namespace railway {
 
 struct desk_options {
-    std::string data_dir = "./railway dbs";
+    std::string data_dir = data_dir_in(".");
     hash_cost cost = interactive_cost();
 };
 

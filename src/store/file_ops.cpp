@@ -6,12 +6,14 @@
 #include <array>
 #include <cerrno>
 
+#include "store/data_dir_layout.hpp"
+
 namespace railway {
 
 namespace {
 
-constexpr std::string_view temp_name = "temp.txt";
-constexpr std::string_view backup_name = "prev.txt";
+constexpr std::string_view temp_name = temp_file_name;
+constexpr std::string_view backup_name = backup_file_name;
 
 // A name of the desk's own is removed only while it is a regular file: a link, a FIFO or a
 // directory put there by someone else stays, and the write that needed the name fails.
@@ -239,15 +241,19 @@ bool write_new_file(file_system& fs, const std::string& path, std::string_view c
     return f.reset() == 0 && ok;
 }
 
-namespace {
+bool write_unflushed_file(file_system& fs, const std::string& path, std::string_view content) {
+    unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
+    if (!f.valid()) return false;
+    const bool ok = fs.fchmod(f.get(), private_file_mode) == 0 && write_all(fs, f.get(), content);
+    if (f.reset() == 0 && ok) return true;
+    (void)fs.remove(path);
+    return false;
+}
 
-// The directory that holds path ("." for a bare name).
 std::string parent_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
 }
-
-}  // namespace
 
 int make_directory(file_system& fs, const std::string& path) {
     const int made = fs.mkdir(path);

@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "store/data_dir_layout.hpp"
 #include "store/file_ops.hpp"
 #include "store/ledger.hpp"
-#include "store/text_store.hpp"
 #include "store/train_state.hpp"
 
 namespace railway {
@@ -16,17 +16,26 @@ namespace {
 // The ledger, and every PNR with its holder, which only the check needs.
 class checking_visitor : public record_visitor {
   public:
+    explicit checking_visitor(record_visitor* also) : also_(also) {}
+
     void booking(std::string_view user, const passenger& p) override {
+        if (also_) also_->booking(user, p);
         ledger_.booking(user, p);
         pnrs_.emplace_back(p.PNR, std::string(user));
         if (p.status == status_confirmed && (p.seatno < 1 || p.seatno > compartment_seats))
             odd_.push_back("PNR " + std::to_string(p.PNR) + " of " + std::string(user) +
                            " is confirmed on seat " + std::to_string(p.seatno) + ".");
     }
-    void torn(std::string_view user, std::string_view /*whole*/) override {
-        odd_.push_back(std::string(user) + ".txt ends in an unfinished booking line.");
+    void torn(std::string_view user, std::string_view whole) override {
+        if (also_) also_->torn(user, whole);
+        odd_.push_back(account_file_name(user) + " ends in an unfinished booking line.");
     }
 
+    void account(std::string_view user, std::string_view token, std::string_view rest) override {
+        if (also_) also_->account(user, token, rest);
+    }
+
+    record_visitor* also_;
     ledger_builder ledger_;
     std::vector<std::pair<long long, std::string>> pnrs_;
     std::vector<std::string> odd_;
@@ -90,10 +99,10 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 }  // namespace
 
 checked_record check_record(file_system& fs, const std::string& root, check_scope scope,
-                            const desk_state* own) {
+                            const desk_state* own, record_visitor* also) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
-    checking_visitor v;
+    checking_visitor v(also);
     const scan_outcome scanned = scan_accounts(fs, root, v);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
@@ -105,7 +114,8 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
     out.insert(out.end(), l.unknown.begin(), l.unknown.end());
     for (const std::string& seat : l.double_seats)
         out.push_back("Two confirmed bookings hold train, compartment and seat " + seat + ".");
-    const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
+    const data_dir_layout layout(root);
+    const auto pnr_text = read_file(fs, layout.pnr_path());
     const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     check_pnrs(v.pnrs_, own && stored ? std::optional(std::min(*stored, own->next_pnr)) : stored,
                out);
@@ -113,7 +123,7 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
         if (scope == check_scope::everything && own)
             check_train(l, i, own->trains[i], out);
         else if (scope == check_scope::everything)
-            check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
+            check_train(l, i, read_train(fs, layout.train_path(i)), out);
         else
             for (const compartment c : all_compartments) check_free_seat(l, i, c, out);
     }

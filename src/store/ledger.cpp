@@ -5,15 +5,11 @@
 #include <cerrno>
 #include <utility>
 
+#include "store/data_dir_layout.hpp"
 #include "store/file_ops.hpp"
 #include "store/rule_book.hpp"
-#include "store/user_name.hpp"
 
 namespace railway {
-
-namespace {
-constexpr std::string_view account_suffix = ".txt";
-}  // namespace
 
 scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visitor& visit) {
     const auto names = fs.list(root);
@@ -23,10 +19,8 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
     std::string path = root + '/';
     const std::size_t dir_length = path.size();
     for (const std::string& name : *names) {
-        const std::string_view file = name;
-        if (!file.ends_with(account_suffix)) continue;
-        const std::string_view user = file.substr(0, file.size() - account_suffix.size());
-        if (!valid_user_name(user)) continue;
+        const auto user = account_of_file(name);
+        if (!user) continue;
         path.resize(dir_length);
         path += name;
         const auto read = read_file_into(fs, path, text);
@@ -35,8 +29,9 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         if (!read) return {false, path, read.failure()};
         if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
         account_reader in(*read);
-        while (const auto p = in.next()) visit.booking(user, *p);
-        if (torn_line(in.rest())) visit.torn(user, in.read_part());
+        while (const auto p = in.next()) visit.booking(*user, *p);
+        if (torn_line(in.rest())) visit.torn(*user, in.read_part());
+        visit.account(*user, in.token(), in.rest());
     }
     return {};
 }

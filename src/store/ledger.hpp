@@ -26,6 +26,10 @@ class record_visitor {
     // The account's file ends in a line cut short while it was appended (see torn_line);
     // whole is the file without it.
     virtual void torn(std::string_view /*user*/, std::string_view /*whole*/) {}
+    // After the account's bookings: its verifier token, and what follows the last booking
+    // that could be read.
+    virtual void account(std::string_view /*user*/, std::string_view /*token*/,
+                         std::string_view /*rest*/) {}
 };
 
 // The account that could not be read, when one could not.
@@ -35,7 +39,7 @@ struct scan_outcome {
     io_failure why;
 };
 
-// Reads "<user>.txt" for every valid user name in the directory. Stops at the first file
+// Reads the account file of every valid user name in the directory. Stops at the first file
 // (or the listing) that is there but cannot be read: the record is then not known.
 [[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
                                          record_visitor& visit);

@@ -139,26 +139,26 @@ TEST_F(pg_transfer_test, import_refuses_a_database_that_holds_railway_data) {
     EXPECT_EQ(db.sql("SELECT count(*) FROM bookings").integer(0, 0), 64);
 }
 
-// What a desk would repair is not copied as it stands: nothing is, not even the tables.
+// What a desk would repair is not copied as it stands: nothing is, not even the tables. The
+// refusal gives the check's own line for what is wrong.
 TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
     struct damage {
         const char* what;
         std::string file;
         std::string text;
-        const char* says;
     };
     const std::vector<damage> cases = {
-        {"a counter that disagrees", "trains/t0.txt", "2 0 0 1 0\n", "t0.txt disagrees"},
+        {"a counter that disagrees", "trains/t0.txt", "2 0 0 1 0\n"},
         {"a waiting list out of PNR order", "trains/t5.txt",
-         "0 60 0 0 2\nalice1 1000000062\nbobby22 1000000060\n", "t5.txt disagrees"},
+         "0 60 0 0 2\nalice1 1000000062\nbobby22 1000000060\n"},
         {"a waiting entry without its booking", "trains/t5.txt",
-         "0 60 0 0 3\nbobby22 1000000060\nalice1 1000000062\nalice1 1000000099\n",
-         "t5.txt disagrees"},
-        {"a counter below a PNR in use", "trains/PNRdata.txt", "1000000064",
-         "PNR counter is not above"},
-        {"a damaged counter", "trains/PNRdata.txt", "many", "PNRdata.txt is damaged"},
-        {"a damaged account", "alice1.txt", "$tok\n1000000000 12684 3 29 2", "not a booking"},
-        {"a missing train file", "trains/t3.txt", "", "t3.txt is missing or damaged"},
+         "0 60 0 0 3\nbobby22 1000000060\nalice1 1000000062\nalice1 1000000099\n"},
+        {"a counter below a PNR in use", "trains/PNRdata.txt", "1000000064"},
+        {"a damaged counter", "trains/PNRdata.txt", "many"},
+        {"a damaged account", "alice1.txt", "$tok\n1000000000 12684 3 29 2"},
+        {"a missing train file", "trains/t3.txt", ""},
+        {"a booking of no train", "bobby22.txt",
+         format_account(sample().at("bobby22")) + "\n1000000065 99999 3 29 2 0 w"},
     };
     for (const damage& d : cases) {
         scratch_database db;
@@ -168,14 +168,31 @@ TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
             fs::remove(source / d.file);
         else
             write_text(source / d.file, d.text);
+        const std::vector<std::string> found =
+            text_store(files, source.string()).check_invariants();
+        ASSERT_FALSE(found.empty()) << d.what << ": the check finds it";
         const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
         EXPECT_FALSE(r.ok) << d.what;
-        EXPECT_NE(r.summary.find(d.says), std::string::npos) << d.what << ": " << r.summary;
+        EXPECT_NE(r.summary.find(found.front()), std::string::npos) << d.what << ": " << r.summary;
         EXPECT_EQ(r.summary.find('\n'), std::string::npos) << r.summary;
         EXPECT_EQ(
             db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0), 0)
             << d.what;
     }
+}
+
+// What the tables cannot hold as it stands (a line that is no booking) is not left behind on the
+// way: nothing is copied.
+TEST_F(pg_transfer_test, import_refuses_an_account_with_a_line_that_is_no_booking) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    write_text(source / "nobookings.txt", "$argon2id$tok3\nnot a booking");
+    const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.summary.find((source / "nobookings.txt").string()), std::string::npos) << r.summary;
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0),
+              0);
 }
 
 TEST_F(pg_transfer_test, a_refused_import_leaves_the_pnr_sequence_as_it_was) {

@@ -3,6 +3,7 @@
 // recognised by their version row afterwards; another program's tables, whatever their
 // names, are never read or written.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/pg/pg_connection.hpp"
@@ -12,6 +13,11 @@ namespace railway::pg {
 // The version these sources make and read. Version 1 kept the tables in schema public;
 // version 2 had no functions for the changes (pg_routines) and no request ids.
 inline constexpr int schema_version = 3;
+
+// The PNR the next booking gets, as the sequence stands; every statement that needs it uses
+// this one.
+inline constexpr std::string_view next_pnr_query =
+    "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq";
 
 enum class schema_state {
     // There were no railway tables; they are made now.

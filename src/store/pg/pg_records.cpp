@@ -1,0 +1,166 @@
+#include "store/pg/pg_records.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "catalogue/compartment.hpp"
+#include "store/pg/pg_schema.hpp"
+
+namespace railway::pg {
+
+namespace {
+
+// In byte order, as the text store lists its accounts, whatever the database's collation.
+constexpr std::string_view accounts_in_order =
+    "SELECT name, verifier FROM accounts ORDER BY name COLLATE \"C\"";
+constexpr std::string_view bookings_in_order =
+    "SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
+    " ORDER BY user_name COLLATE \"C\", pnr";
+
+int small(const rows& r, int row, int col) {
+    return static_cast<int>(r.integer(row, col).value_or(0));
+}
+
+passenger passenger_at(const rows& r, int i) {
+    passenger p;
+    p.PNR = r.integer(i, 1).value_or(0);
+    p.train_no = small(r, i, 2);
+    p.frto = {small(r, i, 3), small(r, i, 4)};
+    p.cmpt = small(r, i, 5);
+    p.seatno = small(r, i, 6);
+    p.status = r.text(i, 7).empty() ? '\0' : r.text(i, 7).front();
+    return p;
+}
+
+records_result unreadable(const rows& r) {
+    return {std::nullopt, "the database could not be read: " + r.message()};
+}
+
+}  // namespace
+
+records_result read_records(connection& c) {
+    const rows accounts = c.exec(accounts_in_order);
+    if (!accounts.ok()) return unreadable(accounts);
+    const rows bookings = c.exec(bookings_in_order);
+    if (!bookings.ok()) return unreadable(bookings);
+    const rows next = c.exec(next_pnr_query);
+    if (!next.ok()) return unreadable(next);
+    railway_records out;
+    out.next_pnr = next.integer(0, 0).value_or(first_pnr);
+    out.accounts.reserve(static_cast<std::size_t>(accounts.count()));
+    int b = 0;
+    for (int i = 0; i < accounts.count(); ++i) {
+        account_record a{std::string(accounts.text(i, 0)), std::string(accounts.text(i, 1)), {}};
+        // Both lists are in name order, so each account's bookings follow on from the last.
+        for (; b < bookings.count() && bookings.text(b, 0) == a.user; ++b)
+            a.bookings.push_back(passenger_at(bookings, b));
+        out.accounts.push_back(std::move(a));
+    }
+    return {std::move(out), {}};
+}
+
+namespace {
+
+// COPY's text format: a field with its backslashes and line and field breaks escaped.
+void put_text(std::string& out, std::string_view field) {
+    for (const char ch : field) {
+        switch (ch) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
+        }
+    }
+}
+
+void put_number(std::string& out, long long n) {
+    std::array<char, 24> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+    out.append(digits.data(), end);
+}
+
+void put_booking(std::string& out, std::string_view user, const passenger& p) {
+    put_number(out, p.PNR);
+    out += '\t';
+    put_text(out, user);
+    for (const int n : {p.train_no, p.frto[0], p.frto[1], p.cmpt, p.seatno}) {
+        out += '\t';
+        put_number(out, n);
+    }
+    out += '\t';
+    put_text(out, std::string_view(&p.status, 1));
+    out += '\n';
+}
+
+// About this much is sent at a time.
+constexpr std::size_t chunk_size = 1 << 20;
+
+copy_result refused(std::string why) {
+    return {false, std::move(why)};
+}
+
+// The sequence is not rolled back with a refused copy, so it is set last, once all else
+// holds. A counter that says every PNR has been issued leaves the sequence at its end.
+rows set_counter(connection& c, long long next_pnr) {
+    const bool spent = next_pnr == pnr_exhausted;
+    const std::string counter = std::to_string(spent ? pnr_exhausted - 1 : next_pnr);
+    return c.exec("SELECT setval('pnr_seq', $1, $2)",
+                  std::array<std::string_view, 2>{counter, spent ? "t" : "f"});
+}
+
+}  // namespace
+
+copy_result insert_records(connection& c, const railway_records& records,
+                           const copy_progress& progress) {
+    const auto& all = records.accounts;
+    std::size_t next = 0;
+    const rows accounts = c.copy_in("COPY accounts (name, verifier) FROM STDIN", [&](std::string& chunk) {
+        for (; next < all.size() && chunk.size() < chunk_size; ++next) {
+            put_text(chunk, all[next].user);
+            chunk += '\t';
+            put_text(chunk, all[next].verifier);
+            chunk += '\n';
+        }
+        return next < all.size();
+    });
+    if (!accounts.ok()) return refused("the accounts: " + accounts.message());
+    next = 0;
+    const int total = static_cast<int>(all.size());
+    const rows bookings = c.copy_in(
+        "COPY bookings (pnr, user_name, train_no, origin, destination, cmpt, seat, status)"
+        " FROM STDIN",
+        [&](std::string& chunk) {
+            for (; next < all.size() && chunk.size() < chunk_size; ++next) {
+                for (const passenger& p : all[next].bookings) put_booking(chunk, all[next].user, p);
+                if (progress) progress(static_cast<int>(next) + 1, total);
+            }
+            return next < all.size();
+        });
+    if (!bookings.ok()) return refused("the bookings: " + bookings.message());
+    const std::string seats = std::to_string(compartment_seats);
+    const rows kept = c.exec(
+        "SELECT (SELECT count(*) FROM (SELECT 1 FROM bookings GROUP BY train_no, cmpt"
+        " HAVING bool_or(status = 'w') AND count(*) FILTER (WHERE status = 'c') < $1::integer) f),"
+        " (SELECT coalesce(max(pnr), -1) FROM bookings)",
+        std::array<std::string_view, 1>{seats});
+    if (!kept.ok()) return refused("the bookings: " + kept.message());
+    if (kept.integer(0, 0).value_or(1) != 0)
+        return refused("a seat is free while someone waits for it.");
+    if (kept.integer(0, 1).value_or(pnr_exhausted) >= records.next_pnr)
+        return refused("the next PNR is not above every PNR in use.");
+    if (const rows s = set_counter(c, records.next_pnr); !s.ok())
+        return refused("the PNR counter: " + s.message());
+    return {true, {}};
+}
+
+}  // namespace railway::pg

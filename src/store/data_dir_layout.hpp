@@ -27,6 +27,9 @@ inline constexpr std::string_view backup_file_name = "prev.txt";
 // The user whose account file this name is; nothing for any other name.
 [[nodiscard]] std::optional<std::string_view> account_of_file(std::string_view file_name);
 
+// A new data directory is written beside where it goes as "<dir><this><pid>" first.
+inline constexpr std::string_view partial_dir_infix = ".partial-";
+
 // The paths of one data directory.
 class data_dir_layout {
   public:

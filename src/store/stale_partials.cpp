@@ -18,8 +18,6 @@ namespace railway {
 
 namespace {
 
-constexpr std::string_view partial_infix = ".partial-";
-
 struct fd_closer {
     int fd;
     ~fd_closer() {
@@ -85,14 +83,14 @@ void remove_partial(int parent_fd, const std::string& name) {
 }  // namespace
 
 std::string partial_name(const std::string& dir) {
-    return dir + std::string(partial_infix) + std::to_string(::getpid());
+    return dir + std::string(partial_dir_infix) + std::to_string(::getpid());
 }
 
 void remove_stale_partials(const std::string& dir) {
     const std::filesystem::path path(dir);
     const std::string parent = path.has_parent_path() ? path.parent_path().string() : ".";
     if (path.filename().empty()) return;
-    const std::string prefix = path.filename().string() + std::string(partial_infix);
+    const std::string prefix = path.filename().string() + std::string(partial_dir_infix);
     const fd_closer parent_fd{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (parent_fd.fd < 0) return;
     for (const std::string& name : names_in(parent_fd.fd)) {

@@ -129,8 +129,7 @@ class staging {
 
 }  // namespace
 
-copy_result text_store::write_records(const railway_records& records,
-                                      const copy_progress& progress,
+copy_result text_store::write_records(const railway_records& records, const copy_progress& progress,
                                       const std::function<bool()>& stopped) {
     const auto failed = [](std::string line) { return copy_result{false, std::move(line)}; };
     const std::string interrupted = "the copy was interrupted.";

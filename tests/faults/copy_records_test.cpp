@@ -98,8 +98,8 @@ TEST(copy_records, a_stop_asked_for_takes_back_what_was_written) {
     disk.put_file("/w/keep", "");
     text_store out(disk, root);
     int told = 0;
-    const copy_result written =
-        out.write_records(sample(), [&](int, int) { ++told; }, [&] { return told == 1; });
+    const copy_result written = out.write_records(
+        sample(), [&](int, int) { ++told; }, [&] { return told == 1; });
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(*disk.list("/w"), std::vector<std::string>{"keep"});

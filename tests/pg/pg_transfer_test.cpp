@@ -24,11 +24,12 @@ using accounts = std::map<std::string, account>;
 // A consistent directory, written with the desk's own formats: the train files and the
 // counter derived from the accounts as a desk derives them.
 void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
-    fs::create_directories(dir / "trains");
+    const data_dir_layout layout(dir.string());
+    fs::create_directories(layout.trains_dir());
     std::array<train_state, train_count> trains{};
     std::map<long long, std::pair<std::string, passenger>> waiting;
     for (const auto& [name, a] : all) {
-        write_text(dir / (name + ".txt"), format_account(a));
+        write_text(layout.account_path(name), format_account(a));
         for (const passenger& p : a.bookings) {
             const int t = index_of(*train_index(p.train_no));
             if (p.status == status_confirmed) ++trains[t].seats(*compartment_from_code(p.cmpt));
@@ -39,9 +40,8 @@ void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
         trains[index_of(*train_index(w.second.train_no))].wt.push_back(
             {w.first, pnr, w.second.cmpt});
     for (int i = 0; i < train_count; ++i)
-        write_text(dir / "trains" / ("t" + std::to_string(i) + ".txt"),
-                   format_train_state(trains[i]));
-    write_text(dir / "trains" / "PNRdata.txt", format_pnr(cPNR));
+        write_text(layout.train_path(i), format_train_state(trains[i]));
+    write_text(layout.pnr_path(), format_pnr(cPNR));
 }
 
 // Sixty confirmed in one compartment and three waiting behind them on two trains, an account

@@ -3,8 +3,8 @@
 #include <array>
 #include <charconv>
 
-#include "catalogue/compartment.hpp"
-#include "store/pg/pg_schema.hpp"
+#include "store/pg/booking_row.hpp"
+#include "store/pg/catalogue_sql.hpp"
 
 namespace railway::pg {
 
@@ -17,21 +17,6 @@ constexpr std::string_view bookings_in_order =
     "SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
     " ORDER BY user_name COLLATE \"C\", pnr";
 
-int small(const rows& r, int row, int col) {
-    return static_cast<int>(r.integer(row, col).value_or(0));
-}
-
-passenger passenger_at(const rows& r, int i) {
-    passenger p;
-    p.PNR = r.integer(i, 1).value_or(0);
-    p.train_no = small(r, i, 2);
-    p.frto = {small(r, i, 3), small(r, i, 4)};
-    p.cmpt = small(r, i, 5);
-    p.seatno = small(r, i, 6);
-    p.status = r.text(i, 7).empty() ? '\0' : r.text(i, 7).front();
-    return p;
-}
-
 records_result unreadable(const rows& r) {
     return {std::nullopt, "the database could not be read: " + r.message()};
 }
@@ -43,7 +28,7 @@ records_result read_records(connection& c) {
     if (!accounts.ok()) return unreadable(accounts);
     const rows bookings = c.exec(bookings_in_order);
     if (!bookings.ok()) return unreadable(bookings);
-    const rows next = c.exec(next_pnr_query);
+    const rows next = c.exec(with_catalogue("SELECT {next_pnr}"));
     if (!next.ok()) return unreadable(next);
     railway_records out;
     out.next_pnr = next.integer(0, 0).value_or(first_pnr);
@@ -53,7 +38,7 @@ records_result read_records(connection& c) {
         account_record a{std::string(accounts.text(i, 0)), std::string(accounts.text(i, 1)), {}};
         // Both lists are in name order, so each account's bookings follow on from the last.
         for (; b < bookings.count() && bookings.text(b, 0) == a.user; ++b)
-            a.bookings.push_back(passenger_at(bookings, b));
+            a.bookings.push_back(booking_at(bookings, b, 1));
         out.accounts.push_back(std::move(a));
     }
     return {std::move(out), {}};
@@ -124,15 +109,16 @@ copy_result insert_records(connection& c, const railway_records& records,
                            const copy_progress& progress) {
     const auto& all = records.accounts;
     std::size_t next = 0;
-    const rows accounts = c.copy_in("COPY accounts (name, verifier) FROM STDIN", [&](std::string& chunk) {
-        for (; next < all.size() && chunk.size() < chunk_size; ++next) {
-            put_text(chunk, all[next].user);
-            chunk += '\t';
-            put_text(chunk, all[next].verifier);
-            chunk += '\n';
-        }
-        return next < all.size();
-    });
+    const rows accounts =
+        c.copy_in("COPY accounts (name, verifier) FROM STDIN", [&](std::string& chunk) {
+            for (; next < all.size() && chunk.size() < chunk_size; ++next) {
+                put_text(chunk, all[next].user);
+                chunk += '\t';
+                put_text(chunk, all[next].verifier);
+                chunk += '\n';
+            }
+            return next < all.size();
+        });
     if (!accounts.ok()) return refused("the accounts: " + accounts.message());
     next = 0;
     const int total = static_cast<int>(all.size());
@@ -147,12 +133,10 @@ copy_result insert_records(connection& c, const railway_records& records,
             return next < all.size();
         });
     if (!bookings.ok()) return refused("the bookings: " + bookings.message());
-    const std::string seats = std::to_string(compartment_seats);
-    const rows kept = c.exec(
+    const rows kept = c.exec(with_catalogue(
         "SELECT (SELECT count(*) FROM (SELECT 1 FROM bookings GROUP BY train_no, cmpt"
-        " HAVING bool_or(status = 'w') AND count(*) FILTER (WHERE status = 'c') < $1::integer) f),"
-        " (SELECT coalesce(max(pnr), -1) FROM bookings)",
-        std::array<std::string_view, 1>{seats});
+        " HAVING bool_or(status = 'w') AND count(*) FILTER (WHERE status = 'c') < {seats}) f),"
+        " (SELECT coalesce(max(pnr), -1) FROM bookings)"));
     if (!kept.ok()) return refused("the bookings: " + kept.message());
     if (kept.integer(0, 0).value_or(1) != 0)
         return refused("a seat is free while someone waits for it.");

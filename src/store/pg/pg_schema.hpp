@@ -2,6 +2,7 @@
 // The desk's tables in a database: kept in a schema of their own, made there on first use,
 // recognised by their version row afterwards; another program's tables, whatever their
 // names, are never read or written.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,6 @@ namespace railway::pg {
 // The version these sources make and read. Version 1 kept the tables in schema public;
 // version 2 had no functions for the changes (pg_routines) and no request ids.
 inline constexpr int schema_version = 3;
-
-// The PNR the next booking gets, as the sequence stands; every statement that needs it uses
-// this one.
-inline constexpr std::string_view next_pnr_query =
-    "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM pnr_seq";
 
 enum class schema_state {
     // There were no railway tables; they are made now.
@@ -44,6 +40,10 @@ enum class schema_use { write, read };
 // that this session may use them as asked: in one statement, without a transaction or a lock,
 // when they are there and of this version. Two desks starting at once make them once.
 [[nodiscard]] schema_check ensure_schema(connection& c);
+
+// The statements that make the tables, before their placeholders are filled in
+// (catalogue_sql.hpp).
+[[nodiscard]] std::span<const std::string_view> table_statements();
 
 // The one statement with which a start finds the tables ready.
 [[nodiscard]] std::string check_statement();

@@ -2,6 +2,7 @@
 #include <array>
 #include <string_view>
 
+#include "store/pg/catalogue_sql.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/pg_store.hpp"
 
@@ -16,7 +17,8 @@ struct rule {
 };
 
 constexpr std::array<rule, 8> rules = {{
-    {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{6,16}$' ORDER BY 1",
+    {"SELECT name FROM accounts WHERE name !~ '^[A-Za-z0-9]{{min_user_name},{max_user_name}}$'"
+     " ORDER BY 1",
      "account name outside the rules:"},
     {"SELECT name FROM accounts WHERE verifier !~ '^[^[:space:]]+$' ORDER BY 1",
      "account whose verifier is outside the rules:"},
@@ -25,19 +27,17 @@ constexpr std::array<rule, 8> rules = {{
      " GROUP BY 1, 2, 3 HAVING count(*) > 1",
      "seat held twice (train, compartment, seat):"},
     {"SELECT train_no, cmpt, count(*) FROM bookings WHERE status = 'c'"
-     " GROUP BY 1, 2 HAVING count(*) > 60",
+     " GROUP BY 1, 2 HAVING count(*) > {seats}",
      "more than 60 seats taken (train, compartment, count):"},
-    {"SELECT pnr FROM bookings WHERE NOT ((status = 'c' AND seat BETWEEN 1 AND 60)"
-     " OR (status = 'w' AND seat = 0)) OR cmpt NOT BETWEEN 1 AND 4",
+    {"SELECT pnr FROM bookings WHERE NOT ((status = 'c' AND seat BETWEEN 1 AND {seats})"
+     " OR (status = 'w' AND seat = 0)) OR cmpt NOT BETWEEN 1 AND {compartments}",
      "booking with a seat or compartment outside the rules:"},
     {"SELECT t.train_no, t.cmpt FROM trains t WHERE EXISTS (SELECT 1 FROM bookings w"
      " WHERE w.train_no = t.train_no AND w.cmpt = t.cmpt AND w.status = 'w')"
      " AND (SELECT count(*) FROM bookings c WHERE c.train_no = t.train_no AND c.cmpt = t.cmpt"
-     " AND c.status = 'c') < 60",
+     " AND c.status = 'c') < {seats}",
      "free seat while someone waits (train, compartment):"},
-    {"SELECT max(pnr), (SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END"
-     " FROM pnr_seq) FROM bookings HAVING max(pnr) >= (SELECT CASE WHEN is_called"
-     " THEN last_value + 1 ELSE last_value END FROM pnr_seq)",
+    {"SELECT max(pnr), {next_pnr} FROM bookings HAVING max(pnr) >= {next_pnr}",
      "next PNR not above every PNR in use (highest, next):"},
 }};
 
@@ -92,7 +92,7 @@ std::vector<std::string> pg_store::check_snapshot(railway_snapshot* into) {
     }
     broken = pg::schema_damage(conn_);
     for (const rule& rl : rules) {
-        const pg::rows r = conn_.exec(rl.sql);
+        const pg::rows r = conn_.exec(pg::with_catalogue(rl.sql));
         if (!r.ok()) return unreadable(r);
         for (int i = 0; i < r.count(); ++i) broken.push_back(line_of(rl, r, i));
     }

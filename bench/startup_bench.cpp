@@ -85,7 +85,7 @@ void BM_startup_open(benchmark::State& state) {
         [] {},
         [&] {
             return read_every_file(s.root(), buffer) &&
-                   read_every_file(s.root() + "/trains", buffer);
+                   read_every_file(data_dir_layout(s.root()).trains_dir(), buffer);
         },
         [] {});
     state.counters["accounts"] = static_cast<double>(accounts_of(state));

@@ -214,7 +214,8 @@ measure_database_start() {
       "$desk" "$RAILWAY_TEST_DATABASE" 1 >/dev/null || exit 1
       : >"$out.desk"; : >"$out.floor"
       for round in 1 2 3 4 5; do
-        "$floor" "$RAILWAY_TEST_DATABASE" 20 "$@" >>"$out.floor" || exit 1
+        # The desk names its schema in the start-up packet; so does the floor.
+        "$floor" "$RAILWAY_TEST_DATABASE options=-csearch_path=railway" 20 "$@" >>"$out.floor" || exit 1
         "$desk" "$RAILWAY_TEST_DATABASE" 20 >>"$out.desk" || exit 1
       done' _ "$tools/pg_start_bench" "$tools/pg_start_floor" "$results/pg_start" "${statements[@]}" \
     2>"$results/pg_start.err"; then

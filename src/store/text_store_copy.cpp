@@ -164,6 +164,8 @@ copy_result text_store::write_records(const railway_records& records, const copy
             return failed(layout_.train_path(i) + " could not be written.");
     if (stopped && stopped()) return failed(interrupted);
     if (!out.flush()) return failed(layout_.root() + " could not be made durable.");
+    // The flush may take a while: a stop asked for meanwhile is still in time.
+    if (stopped && stopped()) return failed(interrupted);
     if (const int moved = fs_.rename(to.root(), layout_.root()); moved != 0)
         return failed(layout_.root() + " could not be put in place: " + reason(moved) + ".");
     if (!sync_directory(fs_, parent_of(layout_.root()))) {

@@ -10,9 +10,9 @@
 #include "catalogue/catalogue.hpp"
 #include "catalogue/compartment.hpp"
 #include "store/passenger.hpp"
-#include "store/user_name.hpp"
 #include "store/pg/pg_routines.hpp"
 #include "store/pg/pg_schema.hpp"
+#include "store/user_name.hpp"
 
 namespace railway::testing {
 namespace {
@@ -32,8 +32,8 @@ TEST(catalogue_sql, each_placeholder_is_the_catalogues_value) {
         {"{min_user_name}", std::to_string(min_user_name)},
         {"{max_user_name}", std::to_string(max_user_name)},
         {"x {unknown} {seats}", "x {unknown} " + std::to_string(compartment_seats)},
-        {"[a-z]{{min_user_name},{max_user_name}}", "[a-z]{" + std::to_string(min_user_name) + "," +
-                                                       std::to_string(max_user_name) + "}"},
+        {"[a-z]{{min_user_name},{max_user_name}}",
+         "[a-z]{" + std::to_string(min_user_name) + "," + std::to_string(max_user_name) + "}"},
     };
     for (const auto& [sql, filled] : cases) EXPECT_EQ(pg::with_catalogue(sql), filled) << sql;
     EXPECT_NE(pg::with_catalogue("SELECT {next_pnr}").find("FROM pnr_seq"), std::string::npos);
@@ -62,7 +62,8 @@ bool has_placeholder(std::string_view text) {
     for (std::size_t open = text.find('{'); open != std::string_view::npos;
          open = text.find('{', open + 1)) {
         std::size_t end = open + 1;
-        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        while (end < text.size() &&
+               (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '_'))
             ++end;
         if (end > open + 1 && end < text.size() && text[end] == '}') return true;
     }
@@ -71,11 +72,11 @@ bool has_placeholder(std::string_view text) {
 
 TEST(catalogue_sql, the_schema_states_no_number_of_the_catalogue) {
     const std::vector<std::string> catalogue_numbers = {
-        std::to_string(compartment_seats),        std::to_string(compartment_count),
-        std::to_string(station_count - 1),        std::to_string(train_count - 1),
-        std::to_string(trains[0].train_no),       std::to_string(trains[train_count - 1].train_no),
-        std::to_string(first_pnr),                std::to_string(pnr_exhausted - 1),
-        std::to_string(min_user_name),            std::to_string(max_user_name),
+        std::to_string(compartment_seats),  std::to_string(compartment_count),
+        std::to_string(station_count - 1),  std::to_string(train_count - 1),
+        std::to_string(trains[0].train_no), std::to_string(trains[train_count - 1].train_no),
+        std::to_string(first_pnr),          std::to_string(pnr_exhausted - 1),
+        std::to_string(min_user_name),      std::to_string(max_user_name),
     };
     std::vector<std::string_view> texts;
     for (const std::string_view sql : pg::table_statements()) texts.push_back(sql);

@@ -3,7 +3,9 @@
 namespace railway::pg {
 
 passenger booking_at(const rows& r, int row, int first) {
-    const auto small = [&](int col) { return static_cast<int>(r.integer(row, first + col).value_or(0)); };
+    const auto small = [&](int col) {
+        return static_cast<int>(r.integer(row, first + col).value_or(0));
+    };
     passenger p;
     p.PNR = r.integer(row, first).value_or(0);
     p.train_no = small(1);

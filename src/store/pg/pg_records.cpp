@@ -1,5 +1,6 @@
 #include "store/pg/pg_records.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -10,12 +11,12 @@ namespace railway::pg {
 
 namespace {
 
-// In byte order, as the text store lists its accounts, whatever the database's collation.
-constexpr std::string_view accounts_in_order =
-    "SELECT name, verifier FROM accounts ORDER BY name COLLATE \"C\"";
+// Both in the database's order of names, which its indexes keep, so that each account's
+// bookings follow on from the last; put in byte order afterwards.
+constexpr std::string_view accounts_in_order = "SELECT name, verifier FROM accounts ORDER BY name";
 constexpr std::string_view bookings_in_order =
     "SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
-    " ORDER BY user_name COLLATE \"C\", pnr";
+    " ORDER BY user_name, pnr";
 
 records_result unreadable(const rows& r) {
     return {std::nullopt, "the database could not be read: " + r.message()};
@@ -41,6 +42,9 @@ records_result read_records(connection& c) {
             a.bookings.push_back(booking_at(bookings, b, 1));
         out.accounts.push_back(std::move(a));
     }
+    // As the text store lists its accounts, whatever the database's collation.
+    std::sort(out.accounts.begin(), out.accounts.end(),
+              [](const account_record& x, const account_record& y) { return x.user < y.user; });
     return {std::move(out), {}};
 }
 

@@ -31,7 +31,7 @@ class bench_store {
     [[nodiscard]] text_store& store() { return store_; }
     [[nodiscard]] const std::string& root() const { return dir_.root(); }
     [[nodiscard]] std::string account_path(std::string_view user) const {
-        return dir_.root() + '/' + std::string(user) + ".txt";
+        return data_dir_layout(dir_.root()).account_path(user);
     }
 
   private:

@@ -32,12 +32,14 @@ call_kind kind_of(fs_call call) {
         case fs_call::ftruncate:
             return call_kind::write;
         case fs_call::fsync:
+        case fs_call::sync_all:
             return call_kind::fsync;
         case fs_call::close:
             return call_kind::close;
         case fs_call::rename:
         case fs_call::link:
         case fs_call::remove:
+        case fs_call::remove_dir:
             return call_kind::names;
         case fs_call::mkdir:
         case fs_call::list:
@@ -67,7 +69,7 @@ long counting_file_system::around(const testing::fs_event& e, testing::pending_c
     }
     if (e.call == fs_call::read && result > 0) counts_.bytes_read += result;
     if (e.call == fs_call::write && result > 0) counts_.bytes_written += result;
-    if (e.call == fs_call::fsync) ++counts_.fsyncs;
+    if (e.call == fs_call::fsync || e.call == fs_call::sync_all) ++counts_.fsyncs;
     if (kind == call_kind::names) ++counts_.names;
     return result;
 }

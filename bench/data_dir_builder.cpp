@@ -39,13 +39,14 @@ passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
 }
 
 void data_dir_builder::write(const std::string& root) const {
-    make_dir(root);
-    make_dir(root + "/trains");
-    write_text(root + "/trains/PNRdata.txt", format_pnr(next_pnr_));
+    const data_dir_layout layout(root);
+    make_dir(layout.root());
+    make_dir(layout.trains_dir());
+    write_text(layout.pnr_path(), format_pnr(next_pnr_));
     for (int i = 0; i < train_count; ++i)
-        write_text(root + "/trains/" + train_file_name(i), format_train_state(trains_[i]));
+        write_text(layout.train_path(i), format_train_state(trains_[i]));
     for (const account_entry& a : accounts_)
-        write_text(root + '/' + a.user + ".txt", format_account({token_, a.bookings, {}}));
+        write_text(layout.account_path(a.user), format_account({token_, a.bookings, {}}));
 }
 
 std::string generated_token() {

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     try {
         const auto b =
             railway::bench::generated_dir(accounts, each, railway::bench::generated_token());
-        b.write(std::string(argv[1]) + "/railway dbs");
+        b.write(railway::data_dir_in(argv[1]));
         print_summary(b, accounts, accounts * each);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_data_dir: %s\n", e.what());

@@ -11,7 +11,7 @@ desk=$build/railway-desk
 tools=$build/bench
 for program in "$desk" "$tools/make_data_dir" "$tools/proc_time" "$tools/desk_bench" \
   "$tools/read_reference" "$tools/first_start_floor" "$tools/pg_desks_bench" \
-  "$tools/pg_start_bench" "$tools/pg_start_floor"; do
+  "$tools/pg_start_bench" "$tools/pg_start_floor" "$tools/transfer_floor"; do
   [ -x "$program" ] || { echo "run.sh: $program is missing; run make bench" >&2; exit 1; }
 done
 
@@ -26,6 +26,8 @@ if [ "$quick" = 1 ]; then
   waiting_sizes='10|8094'
   startup_cases='1000/10|10000/10|1000/1203'
   pg_seconds=1
+  transfer_cases=(10000x10)
+  transfer_rounds=3
 else
   cases=(0x0 1000x10 10000x10 100000x10 1000x1203)
   runs=7
@@ -34,6 +36,8 @@ else
   waiting_sizes='10|8094|100010'
   startup_cases='1000/10|10000/10|100000/10|1000/1203'
   pg_seconds=5
+  transfer_cases=(10000x10 100000x10)
+  transfer_rounds=5
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/railway-bench-XXXXXX")
@@ -96,6 +100,8 @@ printf ' 3' >"$work/exit.keys"   # any key at the banner, then Exit
 printf ' x3' >"$work/pause.keys" # an invalid key on the home screen: a one-second pause
 
 accounts_of() { echo "${1%x*}"; }
+# The data directory make_data_dir made for a case: the one directory in its folder.
+data_dir_of() { find "$work/c$1" -mindepth 1 -maxdepth 1 -type d; }
 bookings_of() { echo "${1#*x}"; }
 
 # How a case is named in the report: "N x B" is N accounts with B bookings each.
@@ -115,10 +121,10 @@ generate() {
 }
 
 # A generated directory must open with nothing to repair, and Exit must write back the same
-# thirteen state files byte for byte.
+# thirteen state files byte for byte (and leave every other file as it was).
 check_generated() {
   local dir=$work/c$1 shown
-  (cd "$dir" && md5sum "railway dbs/trains/"*) >"$work/trains.md5"
+  (cd "$dir" && find . -type f -print0 | xargs -0 md5sum) >"$work/trains.md5"
   shown=$(cd "$dir" && "$desk" <"$work/exit.keys")
   if grep -q "NOTE :" <<<"$shown"; then
     echo "run.sh: the generated directory $1 needed repair:" >&2
@@ -126,7 +132,7 @@ check_generated() {
     exit 1
   fi
   (cd "$dir" && md5sum --quiet -c "$work/trains.md5") ||
-    { echo "run.sh: Exit rewrote the generated state files differently" >&2; exit 1; }
+    { echo "run.sh: Exit rewrote the generated files differently" >&2; exit 1; }
 }
 
 # --- whole processes ---------------------------------------------------------------------
@@ -234,6 +240,65 @@ measure_database_start() {
   done
 }
 
+# --import and --export of a generated directory on a throwaway server that fsyncs, each
+# against its floor, taken in turn: the desk's whole process against transfer_floor's own time
+# of the work alone (COPY of the same rows into the same empty tables; the same files written
+# and flushed once). Exported directories must be the source byte for byte.
+measure_transfers() {
+  local c
+  for c in "${transfer_cases[@]}"; do
+    if ! "$here/../tests/pg/with_pg_server.sh" --durable bash -c '
+        desk=$1 floor=$2 src=$3 scratch=$4 out=$5 rounds=$6
+        db=${RAILWAY_TEST_DATABASE/dbname=postgres/dbname=transfer}
+        psql -q -X -v ON_ERROR_STOP=1 "$RAILWAY_TEST_DATABASE" -c "CREATE DATABASE transfer" || exit 1
+        reset() { "$floor" reset "$db" "$scratch" || exit 1; }
+        mkdir -p "$scratch"
+        "$desk" --database "$db" --import "$src" >/dev/null || exit 1
+        "$floor" dump "$db" "$scratch" || exit 1
+        : >"$out.import.desk"; : >"$out.import.floor"; : >"$out.export.desk"; : >"$out.export.floor"
+        import_floor() { reset; "$floor" copy "$db" "$scratch" >>"$out.import.floor" || exit 1; }
+        import_desk() {
+          reset
+          start=$(date +%s%N)
+          "$desk" --database "$db" --import "$src" >/dev/null || exit 1
+          echo $((($(date +%s%N) - start) / 1000)) >>"$out.import.desk"
+        }
+        export_floor() {
+          rm -rf "$scratch/floor"
+          "$floor" write "$src" "$scratch/floor" >>"$out.export.floor" || exit 1
+        }
+        export_desk() {
+          rm -rf "$scratch/desk"
+          start=$(date +%s%N)
+          "$desk" --database "$db" --export "$scratch/desk" >/dev/null || exit 1
+          echo $((($(date +%s%N) - start) / 1000)) >>"$out.export.desk"
+          diff -r "$src" "$scratch/desk" >/dev/null || { echo "the export differs from its source" >&2; exit 1; }
+        }
+        # The first of the two changes from one round to the next.
+        for round in $(seq "$rounds"); do
+          if [ $((round % 2)) = 1 ]; then import_floor; import_desk; else import_desk; import_floor; fi
+        done
+        # The export reads what the desk imported, its PNR counter with it.
+        reset; "$desk" --database "$db" --import "$src" >/dev/null || exit 1
+        for round in $(seq "$rounds"); do
+          if [ $((round % 2)) = 1 ]; then export_floor; export_desk; else export_desk; export_floor; fi
+        done
+        rm -rf "$scratch"' _ "$desk" "$tools/transfer_floor" "$(data_dir_of "$c")" "$work/transfer" \
+      "$results/transfer.$c" "$transfer_rounds" 2>"$results/transfer.$c.err"; then
+      echo "run.sh: the transfer benchmark failed:" >&2
+      cat "$results/transfer.$c.err" >&2
+      exit 1
+    fi
+    local way who
+    for way in import export; do
+      for who in desk floor; do
+        sort -n "$results/transfer.$c.$way.$who" | awk -v n="transfer:$way:$c:$who" '
+          { v[NR] = $1 } END { printf "%s\tmin_us\t%s\n%s\tmedian_us\t%s\n", n, v[1], n, v[int((NR + 1) / 2)] }' >>"$figures"
+      done
+    done
+  done
+}
+
 echo "railway-desk benchmarks: generating data directories..." >&2
 for c in "${cases[@]}"; do
   generate "$c"
@@ -246,6 +311,8 @@ measure_in_process
 echo "running desks on a database..." >&2
 measure_database
 measure_database_start
+echo "moving directories into a database and out..." >&2
+measure_transfers
 
 # --- the report ----------------------------------------------------------------------------
 
@@ -390,6 +457,20 @@ report_database() {
   done
 }
 
+report_transfers() {
+  local c way
+  heading "--import and --export on a database that fsyncs (the desk's whole process against the floor's own time of the work alone), taken in turn, $transfer_rounds rounds"
+  row "figure" "value" "floor" "value" "ratio"
+  for c in "${transfer_cases[@]}"; do
+    for way in import export; do
+      local floor_label="COPY of the same rows, one transaction"
+      [ "$way" = export ] && floor_label="the same files, one syncfs"
+      row "--$way, $(case_label "$c"): median" "$(t "$(fig "transfer:$way:$c:desk" median_us)")" "$floor_label" "$(t "$(fig "transfer:$way:$c:floor" median_us)")" "$(ratio "$(fig "transfer:$way:$c:desk" median_us)" "$(fig "transfer:$way:$c:floor" median_us)")"
+      row "  least of the runs" "$(t "$(fig "transfer:$way:$c:desk" min_us)")" "  least of the floor's" "$(t "$(fig "transfer:$way:$c:floor" min_us)")" "$(ratio "$(fig "transfer:$way:$c:desk" min_us)" "$(fig "transfer:$way:$c:floor" min_us)")"
+    done
+  done
+}
+
 report_memory() {
   local f
   heading "Peak resident memory of each desk_bench family (ru_maxrss; each family runs in a process of its own)"
@@ -407,5 +488,6 @@ report_memory() {
   report_startup
   report_login
   report_database
+  report_transfers
   report_memory
 } | tee "$results/report.txt"

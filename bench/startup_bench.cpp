@@ -88,7 +88,7 @@ void BM_startup_open(benchmark::State& state) {
         state, fs, [&] { return opens_cleanly(disk, s.root()); }, [] {},
         [&] {
             return read_every_file(s.root(), buffer) &&
-                   read_every_file(s.root() + "/trains", buffer);
+                   read_every_file(data_dir_layout(s.root()).trains_dir(), buffer);
         },
         [] {});
     fs.reset();

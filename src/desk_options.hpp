@@ -4,11 +4,12 @@
 #include <string>
 
 #include "hash_cost.hpp"
+#include "store/data_dir_layout.hpp"
 
 namespace railway {
 
 struct desk_options {
-    std::string data_dir = "./railway dbs";
+    std::string data_dir = data_dir_in(".");
     hash_cost cost = interactive_cost();
 };
 

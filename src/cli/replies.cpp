@@ -1,6 +1,7 @@
 #include "cli/replies.hpp"
 
 #include "cli/concat.hpp"
+#include "store/data_dir_layout.hpp"
 
 namespace railway {
 
@@ -9,7 +10,9 @@ namespace {
 std::string help_text(std::string_view program, std::span<const option_row> rows) {
     return concat({"Usage: ", program, " [OPTION]...\n",
                    "Reserves train seats at this terminal, one person at a time. The data lives "
-                   "in\n\"railway dbs\" in the working directory; the first start creates it. "
+                   "in\n\"",
+                   data_dir_name,
+                   "\" in the working directory; the first start creates it. "
                    "With\n--database it lives in a PostgreSQL database that many desks share.\n"
                    "\n"
                    "Options:\n",

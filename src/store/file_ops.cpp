@@ -6,12 +6,14 @@
 #include <array>
 #include <cerrno>
 
+#include "store/data_dir_layout.hpp"
+
 namespace railway {
 
 namespace {
 
-constexpr std::string_view temp_name = "temp.txt";
-constexpr std::string_view backup_name = "prev.txt";
+constexpr std::string_view temp_name = temp_file_name;
+constexpr std::string_view backup_name = backup_file_name;
 
 // A name of the desk's own is removed only while it is a regular file: a link, a FIFO or a
 // directory put there by someone else stays, and the write that needed the name fails.
@@ -33,12 +35,15 @@ io_result<void> write_all(file_system& fs, int fd, std::string_view bytes) {
     return {};
 }
 
-// The mode, every byte and the flush of a file just opened for writing, then its close: the
-// first of them that fails.
-io_result<void> fill(file_system& fs, unique_file& f, std::string_view content) {
+enum class flush { now, later };
+
+// The mode, every byte and (unless it is left for later) the flush of a file just opened for
+// writing, then its close: the first of them that fails.
+io_result<void> fill(file_system& fs, unique_file& f, std::string_view content,
+                     flush when = flush::now) {
     io_result<void> done = done_or(fs.fchmod(f.get(), private_file_mode));
     if (done) done = write_all(fs, f.get(), content);
-    if (done) done = done_or(fs.fsync(f.get()));
+    if (done && when == flush::now) done = done_or(fs.fsync(f.get()));
     const io_result<void> closed = done_or(f.reset());
     return done ? closed : done;
 }
@@ -251,15 +256,19 @@ io_result<void> write_new_file(file_system& fs, const std::string& path, std::st
     return fill(fs, f, content);
 }
 
-namespace {
+io_result<void> write_unflushed_file(file_system& fs, const std::string& path,
+                                     std::string_view content) {
+    unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
+    if (!f.valid()) return failure_of(f.get());
+    const io_result<void> written = fill(fs, f, content, flush::later);
+    if (!written) (void)fs.remove(path);
+    return written;
+}
 
-// The directory that holds path ("." for a bare name).
 std::string parent_of(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
 }
-
-}  // namespace
 
 io_result<void> make_directory(file_system& fs, const std::string& path) {
     const io_result<void> made = done_or(fs.mkdir(path));

@@ -114,6 +114,14 @@ enum class [[nodiscard]] write_outcome{
 [[nodiscard]] io_result<void> write_new_file(file_system& fs, const std::string& path,
                                              std::string_view content);
 
+// The same, not flushed: for many files that one flush makes durable together
+// (file_system::sync_all). A file made but not written whole is removed again.
+[[nodiscard]] io_result<void> write_unflushed_file(file_system& fs, const std::string& path,
+                                                   std::string_view content);
+
+// The directory that holds path ("." for a bare name).
+[[nodiscard]] std::string parent_of(const std::string& path);
+
 // fsync of the directory itself: what makes the names in it durable.
 [[nodiscard]] io_result<void> sync_directory(file_system& fs, const std::string& dir);
 

@@ -45,6 +45,8 @@ class file_system {
     [[nodiscard]] virtual int link(const std::string& from, const std::string& to) = 0;
     [[nodiscard]] virtual int remove(const std::string& path) = 0;
     [[nodiscard]] virtual int mkdir(const std::string& path) = 0;
+    // Removes an empty directory.
+    [[nodiscard]] virtual int remove_dir(const std::string& path) = 0;
     // The names in a directory, without "." and "..".
     [[nodiscard]] virtual io_result<std::vector<std::string>> list(const std::string& dir) = 0;
     // Takes, changes or gives back the advisory lock of an open file, not waiting (-EWOULDBLOCK
@@ -66,6 +68,9 @@ class file_system {
     [[nodiscard]] virtual int fchmod(int fd, unsigned mode) = 0;
     // Cuts an open file back to size bytes: what takes back an append that cannot be kept.
     [[nodiscard]] virtual int ftruncate(int fd, unsigned long long size) = 0;
+    // Makes everything written on the file system that holds the open file durable at once
+    // (syncfs): one flush for many files written without one each.
+    [[nodiscard]] virtual int sync_all(int fd) = 0;
 };
 
 // Not final: a test may change one call of the real file system and keep the rest.
@@ -82,6 +87,7 @@ class posix_file_system : public file_system {
     int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int mkdir(const std::string& path) override;
+    int remove_dir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
     int lock(int fd, lock_kind kind) override;
     int open_root(const std::string& root) override;
@@ -89,6 +95,7 @@ class posix_file_system : public file_system {
     io_result<file_info> fstat(int fd) override;
     int fchmod(int fd, unsigned mode) override;
     int ftruncate(int fd, unsigned long long size) override;
+    int sync_all(int fd) override;
 
   private:
     std::vector<held_root> roots_;

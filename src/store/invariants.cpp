@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
+#include "store/data_dir_layout.hpp"
 #include "store/file_ops.hpp"
 #include "store/ledger.hpp"
 #include "store/rule_book.hpp"
-#include "store/text_store.hpp"
 #include "store/train_state.hpp"
 
 namespace railway {
@@ -17,23 +17,30 @@ namespace {
 // The ledger, and every PNR with its holder, which only the check needs.
 class checking_visitor : public record_visitor {
   public:
+    explicit checking_visitor(record_visitor* also) : also_(also) {}
+
     void account(std::string_view user, std::string_view token) override {
+        if (also_) also_->account(user, token);
         ledger_.account(user, token);
         if (token.empty()) odd_.push_back(rules::verifier_outside_rules(user));
     }
     void booking(std::string_view user, const passenger& p) override {
+        if (also_) also_->booking(user, p);
         ledger_.booking(user, p);
         pnrs_.emplace_back(p.PNR, std::string(user));
         if (!rules::seat_in_range(p)) odd_.push_back(rules::seat_out_of_range(user, p));
     }
     void torn(std::string_view user, std::string_view whole) override {
+        if (also_) also_->torn(user, whole);
         ledger_.torn(user, whole);
         odd_.push_back(rules::unfinished_line(user));
     }
     void unreadable(std::string_view user, std::string_view line) override {
+        if (also_) also_->unreadable(user, line);
         ledger_.unreadable(user, line);
     }
 
+    record_visitor* also_;
     ledger_builder ledger_;
     std::vector<std::pair<long long, std::string>> pnrs_;
     std::vector<std::string> odd_;
@@ -89,10 +96,10 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 }  // namespace
 
 checked_record check_record(file_system& fs, const std::string& root, check_scope scope,
-                            const desk_state* own) {
+                            const desk_state* own, record_visitor* also) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
-    checking_visitor v;
+    checking_visitor v(also);
     const scan_outcome scanned = scan_accounts(fs, root, v);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
@@ -103,7 +110,8 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     out.insert(out.end(), l.unknown.begin(), l.unknown.end());
     out.insert(out.end(), l.double_seats.begin(), l.double_seats.end());
-    const auto pnr_text = read_file(fs, root + "/trains/PNRdata.txt");
+    const data_dir_layout layout(root);
+    const auto pnr_text = read_file(fs, layout.pnr_path());
     const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     check_pnrs(v.pnrs_, own && stored ? std::optional(std::min(*stored, own->next_pnr)) : stored,
                out);
@@ -111,7 +119,7 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
         if (scope == check_scope::everything && own)
             check_train(l, i, own->trains[i], out);
         else if (scope == check_scope::everything)
-            check_train(l, i, read_train(fs, root + "/trains/" + train_file_name(i)), out);
+            check_train(l, i, read_train(fs, layout.train_path(i)), out);
         else
             for (const compartment c : all_compartments) check_free_seat(l, i, c, out);
     }

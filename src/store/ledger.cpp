@@ -6,15 +6,11 @@
 #include <utility>
 
 #include "store/account_format.hpp"
+#include "store/data_dir_layout.hpp"
 #include "store/file_ops.hpp"
 #include "store/rule_book.hpp"
-#include "store/user_name.hpp"
 
 namespace railway {
-
-namespace {
-constexpr std::string_view account_suffix = ".txt";
-}  // namespace
 
 scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visitor& visit) {
     const auto names = fs.list(root);
@@ -24,10 +20,8 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
     std::string path = root + '/';
     const std::size_t dir_length = path.size();
     for (const std::string& name : *names) {
-        const std::string_view file = name;
-        if (!file.ends_with(account_suffix)) continue;
-        const std::string_view user = file.substr(0, file.size() - account_suffix.size());
-        if (!valid_user_name(user)) continue;
+        const auto user = account_of_file(name);
+        if (!user) continue;
         path.resize(dir_length);
         path += name;
         const auto read = read_file_into(fs, path, text);
@@ -36,14 +30,14 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
         if (!read) return {false, path, read.failure()};
         if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
         account_reader in(*read);
-        visit.account(user, in.token());
+        visit.account(*user, in.token());
         while (const auto line = in.next_line()) {
             if (line->kept.empty())
-                visit.booking(user, line->booking);
+                visit.booking(*user, line->booking);
             else if (line->torn)
-                visit.torn(user, in.before_line());
+                visit.torn(*user, in.before_line());
             else
-                visit.unreadable(user, line->kept);
+                visit.unreadable(*user, line->kept);
         }
     }
     return {};

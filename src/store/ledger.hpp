@@ -39,7 +39,7 @@ struct scan_outcome {
     io_failure why;
 };
 
-// Reads "<user>.txt" for every valid user name in the directory. Stops at the first file
+// Reads the account file of every valid user name in the directory. Stops at the first file
 // (or the listing) that is there but cannot be read: the record is then not known.
 [[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
                                          record_visitor& visit);

@@ -118,6 +118,16 @@ int posix_file_system::remove(const std::string& path) {
     return result(::unlinkat(at.dir(), at.name(), 0));
 }
 
+int posix_file_system::remove_dir(const std::string& path) {
+    const beneath_path at(roots_, path);
+    if (at.error() != 0) return at.error();
+    return result(::unlinkat(at.dir(), at.name(), AT_REMOVEDIR));
+}
+
+int posix_file_system::sync_all(int fd) {
+    return result(::syncfs(fd));
+}
+
 int posix_file_system::mkdir(const std::string& path) {
     const beneath_path at(roots_, path);
     if (at.error() != 0) return at.error();

@@ -13,34 +13,17 @@
 
 namespace railway {
 
-std::string train_file_name(int index) {
-    std::string name = "t";
-    name += std::to_string(index);
-    name += ".txt";
-    return name;
-}
-
-text_store::text_store(file_system& fs, std::string root)
-    : fs_(fs), root_(std::move(root)), trains_dir_(root_ + "/trains") {}
-
-namespace {
-// "<user>.txt", the name of an account's file in the data directory.
-std::string account_file(std::string_view user) {
-    std::string name(user);
-    name += ".txt";
-    return name;
-}
-}  // namespace
+text_store::text_store(file_system& fs, std::string root) : fs_(fs), layout_(std::move(root)) {}
 
 std::string text_store::account_path(std::string_view user) const {
-    return root_ + '/' + account_file(user);
+    return layout_.account_path(user);
 }
 
 io_result<std::string_view> text_store::read_account_text(std::string_view user,
                                                           read_buffer& into) {
     const auto text = read_file_into(fs_, account_path(user), into);
     if (!text) return text.failure();
-    if (!has_one_name(fs_, root_, into.file())) return io_error(EMLINK);
+    if (!has_one_name(fs_, layout_.root(), into.file())) return io_error(EMLINK);
     return text;
 }
 
@@ -62,7 +45,7 @@ bool text_store::settled() {
 
 std::optional<std::string> text_store::ended_by() const {
     if (!lost_) return std::nullopt;
-    return lost_directory_line(root_);
+    return lost_directory_line(layout_.root());
 }
 
 bool text_store::replace(const std::string& dir, std::string_view name, std::string_view content) {
@@ -78,11 +61,11 @@ bool text_store::write_account(std::string_view user, const account& a) {
 
 bool text_store::write_account_text(std::string_view user, std::string_view text) {
     // No write makes a file that the next start would refuse to read.
-    return text.size() <= max_file_size && replace(root_, account_file(user), text);
+    return text.size() <= max_file_size && replace(layout_.root(), account_file_name(user), text);
 }
 
 bool text_store::save_pnr() {
-    const bool ok = replace(trains_dir_, pnr_file_name, format_pnr(cPNR_));
+    const bool ok = replace(layout_.trains_dir(), pnr_file_name, format_pnr(cPNR_));
     pnr_dirty_ = !ok;
     if (ok) reserved_ = cPNR_;
     return ok;
@@ -95,7 +78,7 @@ std::optional<long long> text_store::issue_pnr() {
     constexpr long long block = 1000;
     if (cPNR_ >= reserved_) {
         const long long until = pnr_exhausted - cPNR_ > block ? cPNR_ + block : pnr_exhausted;
-        if (!replace(trains_dir_, pnr_file_name, format_pnr(until))) return std::nullopt;
+        if (!replace(layout_.trains_dir(), pnr_file_name, format_pnr(until))) return std::nullopt;
         reserved_ = until;
     }
     pnr_dirty_ = true;
@@ -103,8 +86,8 @@ std::optional<long long> text_store::issue_pnr() {
 }
 
 bool text_store::save_train(train_id t) {
-    const bool ok =
-        replace(trains_dir_, train_file_name(index_of(t)), format_train_state(state_of(t)));
+    const bool ok = replace(layout_.trains_dir(), train_file_name(index_of(t)),
+                            format_train_state(state_of(t)));
     train_dirty_[index_of(t)] = !ok;
     return ok;
 }
@@ -127,7 +110,7 @@ io_result<bool> text_store::account_exists(std::string_view user) {
 create_result text_store::create_account(std::string_view user, std::string_view verifier) {
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return create_result::failed;
-    return create_exclusive(fs_, root_, account_file(user), verifier);
+    return create_exclusive(fs_, layout_.root(), account_file_name(user), verifier);
 }
 
 io_result<std::string> text_store::verifier_of(std::string_view user) {
@@ -147,7 +130,7 @@ io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user)
 operation_lock::held text_store::hold_operation() {
     if (!lock_) return operation_lock::held(nullptr);
     if (!operations_)
-        if (auto opened = operation_lock::open(fs_, trains_dir_))
+        if (auto opened = operation_lock::open(fs_, layout_.trains_dir()))
             operations_.emplace(std::move(*opened));
     return operations_ ? operations_->hold() : operation_lock::held(nullptr);
 }
@@ -158,16 +141,17 @@ checked_record text_store::read_checked() {
     // checked in their place.
     if (lock_) {
         const desk_state own{trains_, cPNR_};
-        return check_record(fs_, root_, check_scope::everything, &own);
+        return check_record(fs_, layout_.root(), check_scope::everything, &own);
     }
     const auto cannot = [](std::string_view what, const std::string& path, const io_failure& f) {
         return checked_record{{std::string(what) + " \"" + path + "\": " + describe(f) + "."}, {}};
     };
     // Held while reading, so that no link below the directory is followed.
-    const unique_file held(fs_, fs_.open_root(root_));
-    if (!held.valid()) return cannot("Cannot read", root_, failure_of(held.get()));
-    const unique_file trains(fs_, fs_.open(trains_dir_, O_RDONLY | O_DIRECTORY, 0));
-    for (const auto& [dir, path] : {std::pair{&held, &root_}, std::pair{&trains, &trains_dir_}}) {
+    const unique_file held(fs_, fs_.open_root(layout_.root()));
+    if (!held.valid()) return cannot("Cannot read", layout_.root(), failure_of(held.get()));
+    const unique_file trains(fs_, fs_.open(layout_.trains_dir(), O_RDONLY | O_DIRECTORY, 0));
+    for (const auto& [dir, path] :
+         {std::pair{&held, &layout_.root()}, std::pair{&trains, &layout_.trains_dir()}}) {
         if (!dir->valid()) continue;
         const auto info = fs_.fstat(dir->get());
         if (!info) return cannot("Cannot read", *path, info.failure());
@@ -175,16 +159,17 @@ checked_record text_store::read_checked() {
     }
     // Shared, so that no desk starts while the files are read; a desk that runs holds it.
     const int idle = fs_.lock(held.get(), lock_kind::shared);
-    if (idle == 0) return check_record(fs_, root_, check_scope::everything);
-    if (idle != -EWOULDBLOCK) return cannot("Cannot lock", root_, failure_of(idle));
+    if (idle == 0) return check_record(fs_, layout_.root(), check_scope::everything);
+    if (idle != -EWOULDBLOCK) return cannot("Cannot lock", layout_.root(), failure_of(idle));
     // A desk runs: the files are read between two of its operations.
-    if (!trains.valid()) return cannot("Cannot read", trains_dir_, failure_of(trains.get()));
+    if (!trains.valid())
+        return cannot("Cannot read", layout_.trains_dir(), failure_of(trains.get()));
     if (lock_within(fs_, trains.get(), lock_kind::shared, wait_for_operation) != 0)
-        return {{"The desk on \"" + root_ + "\" was in the middle of an operation for " +
+        return {{"The desk on \"" + layout_.root() + "\" was in the middle of an operation for " +
                  std::to_string(wait_for_operation.count() / 1000) +
                  " seconds; nothing was checked. Try again."},
                 {}};
-    return check_record(fs_, root_, check_scope::between_operations);
+    return check_record(fs_, layout_.root(), check_scope::between_operations);
 }
 
 std::vector<std::string> text_store::check_invariants() {

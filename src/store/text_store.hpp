@@ -11,19 +11,18 @@
 #include <vector>
 
 #include "store/account_format.hpp"
+#include "store/data_dir_layout.hpp"
 #include "store/data_dir_lock.hpp"
 #include "store/file_ops.hpp"
 #include "store/file_system.hpp"
 #include "store/invariants.hpp"
 #include "store/ledger.hpp"
+#include "store/railway_records.hpp"
 #include "store/reservation_store.hpp"
 #include "store/seat_map.hpp"
 #include "store/train_state.hpp"
 
 namespace railway {
-
-[[nodiscard]] std::string train_file_name(int index);
-inline constexpr std::string_view pnr_file_name = "PNRdata.txt";
 
 class text_store final : public reservation_store {
   public:
@@ -40,9 +39,27 @@ class text_store final : public reservation_store {
     [[nodiscard]] cancel_result cancel(std::string_view user, const passenger& listed) override;
     [[nodiscard]] bool save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
-    [[nodiscard]] std::string where() const override { return root_; }
+    [[nodiscard]] std::string where() const override { return layout_.root(); }
     [[nodiscard]] snapshot_result report_snapshot() override;
     [[nodiscard]] std::optional<std::string> ended_by() const override;
+
+    // The bulk pair, for a copy of the railway between stores.
+    //
+    // The records of the directory, read under the desks' lock (so that no desk changes them
+    // meanwhile and none starts before the store goes) and only when the check finds every
+    // rule kept; nothing is made or repaired. The lock is held until the store goes.
+    [[nodiscard]] records_result read_records();
+    // Nothing when a new directory may be made at the store's path: nothing is there by that
+    // name, not even a link. Otherwise why not.
+    [[nodiscard]] std::optional<std::string> fresh_refusal();
+    // Writes the records as a new directory at the store's path, which a desk then opens with
+    // nothing to repair: as a first start writes, under a partial name that is renamed into
+    // place once one flush has made every file durable. All or nothing: on any failure, and
+    // when stopped says so (asked before each file), what was written is taken away again.
+    // progress is told the accounts written after each one.
+    [[nodiscard]] copy_result write_records(const railway_records& records,
+                                            const copy_progress& progress,
+                                            const std::function<bool()>& stopped);
 
   private:
     enum class promotion { promoted, nobody_waiting, failed };
@@ -116,8 +133,7 @@ class text_store final : public reservation_store {
     [[nodiscard]] promotion offer_free_seat(train_id t, compartment c);
 
     file_system& fs_;
-    std::string root_;
-    std::string trains_dir_;
+    data_dir_layout layout_;
     std::optional<data_dir_lock> lock_;
     std::optional<operation_lock> operations_;
     bool lost_ = false;

@@ -75,7 +75,7 @@ booking_result text_store::book(const booking_request& r) {
     read_buffer buffer;
     const auto text = file.read(buffer);
     // An account file with a second name is not written: its bookings would count twice.
-    if (!text || !has_one_name(fs_, root_, buffer.file())) return out;
+    if (!text || !has_one_name(fs_, layout_.root(), buffer.file())) return out;
     const std::optional<account> rewritten = whole_unless_appendable(file, *text, p);
     const std::size_t size =
         rewritten ? largest_size(*rewritten) : text->size() + booking_line(p).size();

@@ -35,7 +35,7 @@ long long needed_counter(const ledger& l) {
 
 open_report text_store::open() {
     open_report report;
-    data_dir_start start = start_data_dir(fs_, root_, trains_dir_);
+    data_dir_start start = start_data_dir(fs_, layout_.root(), layout_.trains_dir());
     report.notes = std::move(start.notes);
     if (!start.lock) {
         report.outcome =
@@ -51,7 +51,7 @@ open_report text_store::open() {
     }
     // The record first: while it cannot be read, nothing is known and nothing is repaired.
     ledger_builder record;
-    const scan_outcome scanned = scan_accounts(fs_, root_, record);
+    const scan_outcome scanned = scan_accounts(fs_, layout_.root(), record);
     if (!scanned.ok) {
         report.outcome = open_outcome::refused;
         report.refusal = "Cannot read \"" + scanned.file + "\": " + describe(scanned.why) +
@@ -64,7 +64,7 @@ open_report text_store::open() {
     const auto repairs = hold_operation();
     if (!repairs) {
         adopt(l);
-        report.notes.push_back("Could not lock " + trains_dir_ +
+        report.notes.push_back("Could not lock " + layout_.trains_dir() +
                                "; nothing was repaired and nothing can be booked.");
         return report;
     }
@@ -87,7 +87,7 @@ void text_store::adopt(ledger& l) {
 // seats it holds are held again and the files that follow from it are written at Exit.
 bool text_store::reread_record() {
     ledger_builder record;
-    if (!scan_accounts(fs_, root_, record).ok) return false;
+    if (!scan_accounts(fs_, layout_.root(), record).ok) return false;
     ledger l = record.finish();
     adopt(l);
     pnr_dirty_ = true;
@@ -108,13 +108,13 @@ bool text_store::write_fresh() {
     held_ = {};
     pnr_dirty_ = true;
     train_dirty_.fill(true);
-    if (!may_write() || fs_.mkdir(trains_dir_) != 0) return false;
-    pnr_dirty_ =
-        !write_new_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name), format_pnr(cPNR_));
+    if (!may_write() || fs_.mkdir(layout_.trains_dir()) != 0) return false;
+    pnr_dirty_ = !write_new_file(fs_, layout_.pnr_path(), format_pnr(cPNR_));
     const std::string fresh_train = format_train_state({});
     for (int i = 0; i < train_count; ++i)
-        train_dirty_[i] = !write_new_file(fs_, trains_dir_ + '/' + train_file_name(i), fresh_train);
-    const bool named = sync_directory(fs_, trains_dir_) && sync_directory(fs_, root_);
+        train_dirty_[i] = !write_new_file(fs_, layout_.train_path(i), fresh_train);
+    const bool named =
+        sync_directory(fs_, layout_.trains_dir()) && sync_directory(fs_, layout_.root());
     // Names that may not last are written again, durably, at Exit.
     if (!named) {
         pnr_dirty_ = true;
@@ -131,15 +131,16 @@ bool text_store::write_fresh() {
 void text_store::mend_torn_lines(const ledger& l, std::vector<std::string>& notes) {
     for (const auto& [user, whole] : l.torn)
         notes.push_back(write_account_text(user, whole)
-                            ? "Removed the unfinished booking line at the end of " + user + ".txt."
-                            : "Could not remove the unfinished booking line at the end of " + user +
-                                  ".txt.");
+                            ? "Removed the unfinished booking line at the end of " +
+                                  account_file_name(user) + "."
+                            : "Could not remove the unfinished booking line at the end of " +
+                                  account_file_name(user) + ".");
 }
 
 bool text_store::load_counter(std::vector<std::string>& notes) {
-    if (make_directory(fs_, trains_dir_))
+    if (make_directory(fs_, layout_.trains_dir()))
         notes.push_back("The trains folder was missing; made anew.");
-    const auto pnr_text = read_file(fs_, trains_dir_ + '/' + std::string(pnr_file_name));
+    const auto pnr_text = read_file(fs_, layout_.pnr_path());
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     cPNR_ = pnr.value_or(first_pnr);
     reserved_ = cPNR_;
@@ -155,7 +156,7 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     adopt(l);
     read_buffer text;
     for (int i = 0; i < train_count; ++i) {
-        const auto read = read_file_into(fs_, trains_dir_ + '/' + train_file_name(i), text);
+        const auto read = read_file_into(fs_, layout_.train_path(i), text);
         // The file as Exit would write it: the usual case, and the cheap one.
         train_dirty_[i] = false;
         if (read && formats_as(*read, trains_[i])) continue;

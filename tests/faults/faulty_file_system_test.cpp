@@ -102,6 +102,15 @@ const aimed_call aimed_calls[] = {
      [](file_system& fs, const std::string& p) {
          return on_open(fs, p, [&](int fd) { return long{fs.ftruncate(fd, 0)}; });
      }},
+    {fs_call::remove_dir,
+     [](file_system& fs, const std::string& p) {
+         (void)fs.mkdir(p + ".empty");
+         return long{fs.remove_dir(p + ".empty")};
+     }},
+    {fs_call::sync_all,
+     [](file_system& fs, const std::string& p) {
+         return on_open(fs, p, [&](int fd) { return long{fs.sync_all(fd)}; });
+     }},
     {fs_call::list,
      [](file_system& fs, const std::string& p) {
          const auto names = fs.list(p + ".dir");

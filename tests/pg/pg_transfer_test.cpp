@@ -25,11 +25,12 @@ using accounts = std::map<std::string, account>;
 // A consistent directory, written with the desk's own formats: the train files and the
 // counter derived from the accounts as a desk derives them.
 void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
-    fs::create_directories(dir / "trains");
+    const data_dir_layout layout(dir.string());
+    fs::create_directories(layout.trains_dir());
     std::array<train_state, train_count> trains{};
     std::map<long long, std::pair<std::string, passenger>> waiting;
     for (const auto& [name, a] : all) {
-        write_text(dir / (name + ".txt"), format_account(a));
+        write_text(layout.account_path(name), format_account(a));
         for (const passenger& p : a.bookings) {
             const int t = index_of(*train_index(p.train_no));
             if (p.status == status_confirmed) ++trains[t].seats(*compartment_from_code(p.cmpt));
@@ -40,9 +41,8 @@ void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
         trains[index_of(*train_index(w.second.train_no))].wt.push_back(
             {w.first, pnr, w.second.cmpt});
     for (int i = 0; i < train_count; ++i)
-        write_text(dir / "trains" / ("t" + std::to_string(i) + ".txt"),
-                   format_train_state(trains[i]));
-    write_text(dir / "trains" / "PNRdata.txt", format_pnr(cPNR));
+        write_text(layout.train_path(i), format_train_state(trains[i]));
+    write_text(layout.pnr_path(), format_pnr(cPNR));
 }
 
 // Sixty confirmed in one compartment and three waiting behind them on two trains, an account
@@ -140,26 +140,34 @@ TEST_F(pg_transfer_test, import_refuses_a_database_that_holds_railway_data) {
     EXPECT_EQ(db.sql("SELECT count(*) FROM bookings").integer(0, 0), 64);
 }
 
-// What a desk would repair is not copied as it stands: nothing is, not even the tables.
+account with_line_before_bookings(account a, std::string line) {
+    a.unreadable.push_back({0, std::move(line)});
+    return a;
+}
+
+// What a desk would repair is not copied as it stands: nothing is, not even the tables. The
+// refusal gives the check's own line for what is wrong.
 TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
     struct damage {
         const char* what;
         std::string file;
         std::string text;
-        const char* says;
     };
     const std::vector<damage> cases = {
-        {"a counter that disagrees", "trains/t0.txt", "2 0 0 1 0\n", "t0.txt disagrees"},
+        {"a counter that disagrees", "trains/t0.txt", "2 0 0 1 0\n"},
         {"a waiting list out of PNR order", "trains/t5.txt",
-         "0 60 0 0 2\nalice1 1000000062\nbobby22 1000000060\n", "t5.txt disagrees"},
+         "0 60 0 0 2\nalice1 1000000062\nbobby22 1000000060\n"},
         {"a waiting entry without its booking", "trains/t5.txt",
-         "0 60 0 0 3\nbobby22 1000000060\nalice1 1000000062\nalice1 1000000099\n",
-         "t5.txt disagrees"},
-        {"a counter below a PNR in use", "trains/PNRdata.txt", "1000000064",
-         "PNR counter is not above"},
-        {"a damaged counter", "trains/PNRdata.txt", "many", "PNRdata.txt is damaged"},
-        {"a damaged account", "alice1.txt", "$tok\n1000000000 12684 3 29 2", "not a booking"},
-        {"a missing train file", "trains/t3.txt", "", "t3.txt is missing or damaged"},
+         "0 60 0 0 3\nbobby22 1000000060\nalice1 1000000062\nalice1 1000000099\n"},
+        {"a counter below a PNR in use", "trains/PNRdata.txt", "1000000064"},
+        {"a damaged counter", "trains/PNRdata.txt", "many"},
+        {"a damaged account", "alice1.txt", "$tok\n1000000000 12684 3 29 2"},
+        {"a missing train file", "trains/t3.txt", ""},
+        {"a booking of no train", "bobby22.txt",
+         format_account(sample().at("bobby22")) + "\n1000000065 99999 3 29 2 0 w"},
+        {"a line that is no booking before the bookings", "bobby22.txt",
+         format_account(with_line_before_bookings(sample().at("bobby22"), "\nGARBAGE"))},
+        {"an account file without a verifier", "nokey123.txt", "\n"},
     };
     for (const damage& d : cases) {
         scratch_database db;
@@ -169,14 +177,34 @@ TEST_F(pg_transfer_test, import_refuses_a_directory_a_desk_would_repair) {
             fs::remove(source / d.file);
         else
             write_text(source / d.file, d.text);
+        const std::vector<std::string> found =
+            text_store(files, source.string()).check_invariants();
+        ASSERT_FALSE(found.empty()) << d.what << ": the check finds it";
         const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
         EXPECT_FALSE(r.ok) << d.what;
-        EXPECT_NE(r.summary.find(d.says), std::string::npos) << d.what << ": " << r.summary;
+        EXPECT_NE(r.summary.find(found.front()), std::string::npos) << d.what << ": " << r.summary;
         EXPECT_EQ(r.summary.find('\n'), std::string::npos) << r.summary;
         EXPECT_EQ(
             db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0), 0)
             << d.what;
     }
+}
+
+// What the tables cannot hold as it stands (a line that is no booking) is not left behind on the
+// way: nothing is copied.
+TEST_F(pg_transfer_test, import_refuses_an_account_with_a_line_that_is_no_booking) {
+    scratch_database db;
+    const fs::path source = work.path() / "railway dbs";
+    write_directory(source, sample(), first_pnr + 66);
+    write_text(source / "nobookings.txt", "$argon2id$tok3\nnot a booking");
+    const std::vector<std::string> found = text_store(files, source.string()).check_invariants();
+    ASSERT_EQ(found.size(), 1u) << "the check names the line";
+    const auto r = pg::import_directory(db.conninfo(), files, source.string(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.summary.find(found.front()), std::string::npos) << r.summary;
+    EXPECT_NE(r.summary.find("nobookings"), std::string::npos) << r.summary;
+    EXPECT_EQ(db.sql("SELECT count(*) FROM pg_tables WHERE schemaname = 'railway'").integer(0, 0),
+              0);
 }
 
 TEST_F(pg_transfer_test, a_refused_import_leaves_the_pnr_sequence_as_it_was) {

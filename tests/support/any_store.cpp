@@ -1,5 +1,6 @@
 #include "support/any_store.hpp"
 
+#include "store/data_dir_layout.hpp"
 #include "store/pg/pg_store.hpp"
 #include "store/text_store.hpp"
 #include "support/whole_file.hpp"
@@ -22,7 +23,7 @@ any_store::~any_store() {
 
 std::unique_ptr<reservation_store> any_store::make() {
     if (kind_ == store_kind::database) return std::make_unique<pg_store>(db_->conninfo());
-    return std::make_unique<text_store>(fs_, dir_.str() + "/railway dbs");
+    return std::make_unique<text_store>(fs_, dir_.data_root());
 }
 
 std::vector<std::string> any_store::desk_options() const {
@@ -58,7 +59,7 @@ void any_store::remove_behind_the_store(std::string_view user, long long pnr) {
                  {std::to_string(pnr), user});
         return;
     }
-    const std::filesystem::path file = dir_.path() / "railway dbs" / (std::string(user) + ".txt");
+    const std::filesystem::path file = data_dir_layout(dir_.data_root()).account_path(user);
     std::string text = read_text(file);
     const std::string line = "\n" + std::to_string(pnr) + " ";
     const std::size_t at = text.find(line);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/data_dir_layout.hpp"
 #include "store/file_system.hpp"
 #include "store/reservation_store.hpp"
 #include "support/pg_scratch.hpp"
@@ -49,8 +50,10 @@ class any_store {
     // What `--check` says with no desk running: the store is closed first, and stays closed
     // until the next restart().
     [[nodiscard]] std::vector<std::string> check_as_operator();
-    // The text store's data directory ("railway dbs" in the working directory).
-    [[nodiscard]] std::filesystem::path data_dir() const { return dir_.path() / "railway dbs"; }
+    // The text store's data directory, in the working directory.
+    [[nodiscard]] std::filesystem::path data_dir() const {
+        return data_dir_in(dir_.path().string());
+    }
     // Removes the user's booking with this PNR as another program or a hand would, past the
     // store: a line taken out of the account file, which the text store learns at its next
     // start (made here); a row deleted, which a database store sees at once.

@@ -5,6 +5,7 @@
 
 #include "accounts/verifier.hpp"
 #include "store/account_format.hpp"
+#include "store/data_dir_layout.hpp"
 
 namespace railway::testing {
 
@@ -28,13 +29,13 @@ void desk_fixture::add_account(const std::string& user, const std::string& passw
 }
 
 void desk_fixture::add_booking(const std::string& user, const passenger& p) {
-    const std::string path = data_dir() + "/" + user + ".txt";
+    const std::string path = data_dir_layout(data_dir()).account_path(user);
     write_text(path, read_text(path) + booking_line(p));
     next_pnr = std::max(next_pnr, p.PNR + 1);
 }
 
 void desk_fixture::add_seats(const std::string& user, int train, int cmpt, int n, int first) {
-    if (!std::filesystem::exists(data_dir() + "/" + user + ".txt")) add_account(user);
+    if (!std::filesystem::exists(data_dir_layout(data_dir()).account_path(user))) add_account(user);
     const railway::train& t = trains[static_cast<std::size_t>(train)];
     for (int seat = first; seat < first + n; ++seat)
         add_booking(user, {next_pnr, t.train_no, cmpt, t.frto, status_confirmed, seat});
@@ -46,13 +47,13 @@ void desk_fixture::fill(const std::string& user, int train, int cmpt, int n, int
 }
 
 std::string desk_fixture::account_text(const std::string& user) const {
-    return read_text(data_dir() + "/" + user + ".txt");
+    return read_text(data_dir_layout(data_dir()).account_path(user));
 }
 std::string desk_fixture::train_text(int index) const {
-    return read_text(data_dir() + "/trains/t" + std::to_string(index) + ".txt");
+    return read_text(data_dir_layout(data_dir()).train_path(index));
 }
 std::string desk_fixture::pnr_text() const {
-    return read_text(data_dir() + "/trains/PNRdata.txt");
+    return read_text(data_dir_layout(data_dir()).pnr_path());
 }
 
 }  // namespace railway::testing

@@ -34,7 +34,7 @@ class desk_fixture : public ::testing::Test {
     // The next PNR that add_booking's callers may use, past all the fixture has given.
     long long next_pnr = first_pnr;
 
-    [[nodiscard]] std::string data_dir() const { return dir.str() + "/railway dbs"; }
+    [[nodiscard]] std::string data_dir() const { return dir.data_root(); }
     [[nodiscard]] std::string account_text(const std::string& user) const;
     [[nodiscard]] std::string train_text(int index) const;
     [[nodiscard]] std::string pnr_text() const;

@@ -6,8 +6,9 @@ namespace railway::testing {
 
 std::string_view name_of(fs_call call) {
     static constexpr std::array<std::string_view, all_fs_calls.size()> names = {
-        "open",  "read", "write", "fsync",     "close", "rename", "link",   "remove",
-        "mkdir", "list", "lock",  "open_root", "stat",  "fstat",  "fchmod", "ftruncate"};
+        "open", "read",   "write",  "fsync",     "close",      "rename",
+        "link", "remove", "mkdir",  "list",      "lock",       "open_root",
+        "stat", "fstat",  "fchmod", "ftruncate", "remove_dir", "sync_all"};
     return names[static_cast<std::size_t>(call)];
 }
 

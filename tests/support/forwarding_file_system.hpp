@@ -28,12 +28,14 @@ enum class fs_call {
     fstat,
     fchmod,
     ftruncate,
+    remove_dir,
+    sync_all,
 };
 inline constexpr std::array all_fs_calls = {
-    fs_call::open,  fs_call::read,   fs_call::write,  fs_call::fsync,
-    fs_call::close, fs_call::rename, fs_call::link,   fs_call::remove,
-    fs_call::mkdir, fs_call::list,   fs_call::lock,   fs_call::open_root,
-    fs_call::stat,  fs_call::fstat,  fs_call::fchmod, fs_call::ftruncate,
+    fs_call::open,      fs_call::read,       fs_call::write,    fs_call::fsync, fs_call::close,
+    fs_call::rename,    fs_call::link,       fs_call::remove,   fs_call::mkdir, fs_call::list,
+    fs_call::lock,      fs_call::open_root,  fs_call::stat,     fs_call::fstat, fs_call::fchmod,
+    fs_call::ftruncate, fs_call::remove_dir, fs_call::sync_all,
 };
 [[nodiscard]] std::string_view name_of(fs_call call);
 
@@ -94,6 +96,9 @@ class forwarding_file_system : public file_system {
     int mkdir(const std::string& path) override {
         return on_path(fs_call::mkdir, path, &file_system::mkdir);
     }
+    int remove_dir(const std::string& path) override {
+        return on_path(fs_call::remove_dir, path, &file_system::remove_dir);
+    }
     io_result<std::vector<std::string>> list(const std::string& dir) override;
     int open_root(const std::string& root) override {
         return on_path(fs_call::open_root, root, &file_system::open_root);
@@ -107,6 +112,9 @@ class forwarding_file_system : public file_system {
     int ftruncate(int fd, unsigned long long size) override {
         auto call = [&] { return long{inner_.ftruncate(fd, size)}; };
         return static_cast<int>(around({fs_call::ftruncate, {}, {}, fd}, pending_call(call)));
+    }
+    int sync_all(int fd) override {
+        return on_descriptor(fs_call::sync_all, fd, &file_system::sync_all);
     }
 
   protected:

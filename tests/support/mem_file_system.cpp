@@ -59,6 +59,16 @@ void restore(mem_node& n) {
     for (auto& [name, child] : n.entries) restore(*child);
 }
 
+// Everything reachable through live entries takes its live form as its durable one.
+void make_durable(mem_node& n) {
+    if (!n.is_dir) {
+        n.durable_data = n.data;
+        return;
+    }
+    n.durable_entries = n.entries;
+    for (auto& [name, child] : n.entries) make_durable(*child);
+}
+
 void collect(const mem_node& dir, const std::string& prefix,
              std::map<std::string, std::string>& into) {
     for (const auto& [name, child] : dir.entries) {
@@ -220,6 +230,23 @@ int mem_file_system::remove(const std::string& path) {
     if (!at.target) return -ENOENT;
     if (at.target->is_dir) return -EISDIR;
     at.parent->entries.erase(at.name);
+    return 0;
+}
+
+int mem_file_system::remove_dir(const std::string& path) {
+    const place at = locate(path);
+    if (at.error != 0) return at.error;
+    if (!at.target) return -ENOENT;
+    if (!at.target->is_dir) return -ENOTDIR;
+    if (!at.parent) return -EBUSY;
+    if (!at.target->entries.empty()) return -ENOTEMPTY;
+    at.parent->entries.erase(at.name);
+    return 0;
+}
+
+int mem_file_system::sync_all(int fd) {
+    if (!find(fd)) return -EBADF;
+    make_durable(*root_);
     return 0;
 }
 

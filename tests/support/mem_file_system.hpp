@@ -43,6 +43,7 @@ class mem_file_system final : public file_system {
     int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int mkdir(const std::string& path) override;
+    int remove_dir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
 
     // What a name is, and the modes a file is made with and given: no links here, so the
@@ -53,6 +54,8 @@ class mem_file_system final : public file_system {
     int fchmod(int fd, unsigned mode) override;
     // Live at once, durable after an fsync, like a write.
     int ftruncate(int fd, unsigned long long size) override;
+    // Every file's content and every directory's entries, as they are now, become durable.
+    int sync_all(int fd) override;
 
     // The same disk, live and durable, linked names still sharing their file: what a new
     // process finds. No descriptors.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "store/data_dir_layout.hpp"
 #include "support/listed_booking.hpp"
 #include "support/whole_file.hpp"
 
@@ -43,8 +44,9 @@ void free_a_seat_while_carol_waits(any_store& s, const seeded_railway& seeded) {
         return;
     }
     // The train's file agrees with what the account files then say.
-    write_text(s.working_dir() + "/railway dbs/bobby22.txt", "$tok");
-    write_text(s.working_dir() + "/railway dbs/trains/t3.txt",
+    const data_dir_layout layout(data_dir_in(s.working_dir()));
+    write_text(layout.account_path("bobby22"), "$tok");
+    write_text(layout.train_path(3),
                "2 0 59 0 1\ncarol33 " + std::to_string(seeded.carol_pnr) + "\n");
 }
 

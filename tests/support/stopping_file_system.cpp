@@ -19,6 +19,8 @@ bool mutating(const fs_event& e) {
         case fs_call::remove:
         case fs_call::mkdir:
         case fs_call::ftruncate:
+        case fs_call::remove_dir:
+        case fs_call::sync_all:
             return true;
         default:
             return false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_dir_layout.hpp"
+
 namespace railway::testing {
 
 class temp_dir {
@@ -17,7 +19,7 @@ class temp_dir {
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     [[nodiscard]] std::string str() const { return path_.string(); }
     // Where a data directory goes inside it.
-    [[nodiscard]] std::string data_root() const { return str() + "/railway dbs"; }
+    [[nodiscard]] std::string data_root() const { return data_dir_in(str()); }
 
   private:
     std::filesystem::path path_;

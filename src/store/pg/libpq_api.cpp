@@ -53,6 +53,8 @@ loaded load() {
     ok = bind(lib, "PQntuples", l.api.ntuples, l.error) && ok;
     ok = bind(lib, "PQpipelineSync", l.api.pipelineSync, l.error) && ok;
     ok = bind(lib, "PQport", l.api.port, l.error) && ok;
+    ok = bind(lib, "PQputCopyData", l.api.putCopyData, l.error) && ok;
+    ok = bind(lib, "PQputCopyEnd", l.api.putCopyEnd, l.error) && ok;
     ok = bind(lib, "PQresultErrorField", l.api.resultErrorField, l.error) && ok;
     ok = bind(lib, "PQresultErrorMessage", l.api.resultErrorMessage, l.error) && ok;
     ok = bind(lib, "PQresultStatus", l.api.resultStatus, l.error) && ok;

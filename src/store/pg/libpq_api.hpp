@@ -33,6 +33,8 @@ struct libpq_api {
     decltype(&::PQntuples) ntuples;
     decltype(&::PQpipelineSync) pipelineSync;
     decltype(&::PQport) port;
+    decltype(&::PQputCopyData) putCopyData;
+    decltype(&::PQputCopyEnd) putCopyEnd;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultErrorMessage) resultErrorMessage;
     decltype(&::PQresultStatus) resultStatus;

@@ -457,6 +457,45 @@ rows connection::run_durable(std::string_view name, std::span<const std::string_
     return change;
 }
 
+rows connection::copy_in(std::string_view sql,
+                         const std::function<bool(std::string& chunk)>& next) {
+    if (!conn_) return take(nullptr);
+    ++round_trips_;
+    const std::string text(sql);
+    if (!pq().sendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return take(nullptr);
+    pg_result* started = pq().getResult(conn_.get());
+    if (!started || pq().resultStatus(started) != PGRES_COPY_IN) {
+        // Refused before any row was sent: its error, once the statement's results are done.
+        rows refused = take(started);
+        while (pg_result* r = pq().getResult(conn_.get())) pq().clear(r);
+        return refused;
+    }
+    pq().clear(started);
+    std::string chunk;
+    bool more = true;
+    while (more) {
+        chunk.clear();
+        more = next(chunk);
+        if (!chunk.empty() &&
+            pq().putCopyData(conn_.get(), chunk.data(), static_cast<int>(chunk.size())) != 1)
+            break;
+    }
+    if (pq().putCopyEnd(conn_.get(), more ? "the rows could not be sent" : nullptr) != 1)
+        return take(nullptr);
+    // The first result that failed is the one to report, else the last.
+    pg_result* kept = nullptr;
+    while (pg_result* r = pq().getResult(conn_.get())) {
+        if (kept && failed(kept)) {
+            pq().clear(r);
+            continue;
+        }
+        if (kept) pq().clear(kept);
+        kept = r;
+    }
+    return take(kept);
+}
+
 rows connection::exec(std::string_view sql) {
     return exec(sql, {});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One connection to PostgreSQL, owned: the statements it prepares, results checked, and
 // values that reach the server only as bound parameters, never as part of SQL text.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -135,6 +136,11 @@ class connection {
     [[nodiscard]] rows exec(std::string_view sql);
     // SQL with parameters that is not worth preparing (used once, at start).
     [[nodiscard]] rows exec(std::string_view sql, std::span<const std::string_view> params);
+    // COPY ... FROM STDIN: the rows in COPY's text format, each call of next adding some to
+    // its chunk (emptied before each call) until it answers false; one statement, one round
+    // trip for its outcome.
+    [[nodiscard]] rows copy_in(std::string_view sql,
+                               const std::function<bool(std::string& chunk)>& next);
     // A name quoted for the places of SQL that take no parameter (a database or role name in
     // DDL); empty when not connected.
     [[nodiscard]] std::string quote_identifier(std::string_view name) const;

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 8> statements = {
     // The lowest seat of the compartment that no confirmed booking holds, or null.
     "CREATE FUNCTION railway_free_seat(t integer, c integer) RETURNS integer"
     " LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$"
-    " SELECT min(s) FROM generate_series(1, 60) s WHERE NOT EXISTS (SELECT 1 FROM bookings b"
+    " SELECT min(s) FROM generate_series(1, {seats}) s WHERE NOT EXISTS (SELECT 1 FROM bookings b"
     " WHERE b.train_no = t AND b.cmpt = c AND b.status = 'c' AND b.seat = s) $$",
 
     // Gives free seats to the passengers waiting for the compartment, longest waiting first,
@@ -107,10 +107,9 @@ constexpr std::array<std::string_view, 8> statements = {
     " LANGUAGE plpgsql SET search_path FROM CURRENT AS $$"
     " DECLARE top bigint; next_pnr bigint; k record; served integer; BEGIN"
     " SELECT max(b.pnr) INTO top FROM bookings b;"
-    " SELECT CASE WHEN s.is_called THEN s.last_value + 1 ELSE s.last_value END INTO next_pnr"
-    "  FROM pnr_seq s;"
+    " next_pnr := {next_pnr};"
     " IF top >= next_pnr THEN"
-    "  IF top >= 9223372036854775806 THEN PERFORM setval('pnr_seq', 9223372036854775806, true);"
+    "  IF top >= {last_pnr} THEN PERFORM setval('pnr_seq', {last_pnr}, true);"
     "  ELSE PERFORM setval('pnr_seq', top + 1, false); END IF;"
     "  what := 'p'; train := NULL; RETURN NEXT;"
     " END IF;"

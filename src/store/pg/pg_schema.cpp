@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/pg/catalogue_sql.hpp"
 #include "store/pg/pg_routines.hpp"
 #include "store/pg/schema_name.hpp"
 
@@ -34,31 +35,32 @@ constexpr std::array<std::string_view, 9> create_statements = {
     " program text NOT NULL CHECK (program = 'railway-desk'))",
 
     "CREATE TABLE accounts ("
-    " name text PRIMARY KEY CHECK (name ~ '^[A-Za-z0-9]{6,16}$'),"
+    " name text PRIMARY KEY CHECK (name ~ '^[A-Za-z0-9]{{min_user_name},{max_user_name}}$'),"
     " verifier text NOT NULL CHECK (verifier ~ '^[^[:space:]]+$'))",
 
     // One row per compartment of every train: the row a change of that compartment locks.
     "CREATE TABLE trains ("
-    " train_no integer NOT NULL CHECK (train_no BETWEEN 12674 AND 12696 AND train_no % 2 = 0),"
-    " cmpt integer NOT NULL CHECK (cmpt BETWEEN 1 AND 4),"
+    " train_no integer NOT NULL CHECK (train_no BETWEEN {first_train_no} AND {last_train_no}"
+    " AND train_no % {train_no_step} = 0),"
+    " cmpt integer NOT NULL CHECK (cmpt BETWEEN 1 AND {compartments}),"
     " PRIMARY KEY (train_no, cmpt))",
 
     // Its last value is one below the largest 64-bit number, which the counter file uses to
     // say that every PNR has been issued; it never wraps.
-    "CREATE SEQUENCE pnr_seq AS bigint MINVALUE 1000000000 MAXVALUE 9223372036854775806"
-    " START WITH 1000000000 NO CYCLE",
+    "CREATE SEQUENCE pnr_seq AS bigint MINVALUE {first_pnr} MAXVALUE {last_pnr}"
+    " START WITH {first_pnr} NO CYCLE",
 
     "CREATE TABLE bookings ("
     " pnr bigint PRIMARY KEY CHECK (pnr >= 0),"
     " user_name text NOT NULL REFERENCES accounts (name),"
     " train_no integer NOT NULL,"
-    " origin integer NOT NULL CHECK (origin BETWEEN 0 AND 33),"
-    " destination integer NOT NULL CHECK (destination BETWEEN 0 AND 33),"
-    " cmpt integer NOT NULL CHECK (cmpt BETWEEN 1 AND 4),"
+    " origin integer NOT NULL CHECK (origin BETWEEN 0 AND {last_station}),"
+    " destination integer NOT NULL CHECK (destination BETWEEN 0 AND {last_station}),"
+    " cmpt integer NOT NULL CHECK (cmpt BETWEEN 1 AND {compartments}),"
     " seat integer NOT NULL,"
     " status \"char\" NOT NULL CHECK (status IN ('c', 'w')),"
     " FOREIGN KEY (train_no, cmpt) REFERENCES trains (train_no, cmpt),"
-    " CHECK ((status = 'c' AND seat BETWEEN 1 AND 60) OR (status = 'w' AND seat = 0)))",
+    " CHECK ((status = 'c' AND seat BETWEEN 1 AND {seats}) OR (status = 'w' AND seat = 0)))",
 
     "CREATE UNIQUE INDEX bookings_seat_held_once ON bookings (train_no, cmpt, seat)"
     " WHERE status = 'c'",
@@ -68,7 +70,8 @@ constexpr std::array<std::string_view, 9> create_statements = {
     "CREATE INDEX bookings_waiting ON bookings (train_no, cmpt, pnr) WHERE status = 'w'",
 
     "INSERT INTO trains (train_no, cmpt)"
-    " SELECT 12674 + 2 * t, c FROM generate_series(0, 11) t, generate_series(1, 4) c",
+    " SELECT {first_train_no} + {train_no_step} * t, c FROM generate_series(0, {last_train}) t,"
+    " generate_series(1, {compartments}) c",
 };
 
 // The names PostgreSQL gives what the statements above make (and gave what an older desk
@@ -196,7 +199,7 @@ std::string facts_sql() {
 [[nodiscard]] rows add_routines(connection& c) {
     if (rows r = c.exec(request_column); !r.ok()) return r;
     for (const std::string_view sql : routine_statements())
-        if (rows r = c.exec(sql); !r.ok()) return r;
+        if (rows r = c.exec(with_catalogue(sql)); !r.ok()) return r;
     return c.exec("UPDATE schema_version SET version = " + std::to_string(schema_version));
 }
 
@@ -351,12 +354,12 @@ class schema_start {
 
     schema_check create() {
         for (const std::string_view sql : create_statements) {
-            const rows r = c_.exec(sql);
+            const rows r = c_.exec(with_catalogue(sql));
             if (!r.ok()) return failed(r);
         }
         if (const rows r = c_.exec(request_column); !r.ok()) return failed(r);
         for (const std::string_view sql : routine_statements())
-            if (const rows r = c_.exec(sql); !r.ok()) return failed(r);
+            if (const rows r = c_.exec(with_catalogue(sql)); !r.ok()) return failed(r);
         const std::string version = std::to_string(schema_version);
         const std::array<std::string_view, 2> params = {version, made_by};
         const rows r =
@@ -435,6 +438,10 @@ schema_check ensure_schema_in(connection& c, schema_use use) {
     return schema_start(c, use).run();
 }
 
+std::span<const std::string_view> table_statements() {
+    return create_statements;
+}
+
 std::string check_statement() {
     // The schema's name is the program's own constant, so it may stand in the text.
     std::string sql = facts_sql();
@@ -484,7 +491,8 @@ std::vector<std::string> schema_damage(connection& c) {
         std::string_view says;
     };
     const std::array<probe, 4> probes = {{
-        {"SELECT t || ' ' || c FROM generate_series(12674, 12696, 2) t, generate_series(1, 4) c"
+        {"SELECT t || ' ' || c FROM generate_series({first_train_no}, {last_train_no},"
+         " {train_no_step}) t, generate_series(1, {compartments}) c"
          " WHERE NOT EXISTS (SELECT 1 FROM trains WHERE train_no = t AND cmpt = c)"
          " ORDER BY t, c",
          "", "compartment row missing (train, compartment): "},
@@ -503,7 +511,8 @@ std::vector<std::string> schema_damage(connection& c) {
     std::vector<std::string> lines;
     for (const probe& p : probes) {
         const std::array<std::string_view, 1> params = {p.param};
-        const rows r = p.param.empty() ? c.exec(p.sql) : c.exec(p.sql, params);
+        const std::string sql = with_catalogue(p.sql);
+        const rows r = p.param.empty() ? c.exec(sql) : c.exec(sql, params);
         if (!r.ok()) return {"the database could not be read: " + r.message()};
         for (int i = 0; i < r.count(); ++i)
             lines.push_back(std::string(p.says) + std::string(r.text(i, 0)));

@@ -2,7 +2,9 @@
 // The desk's tables in a database: kept in a schema of their own, made there on first use,
 // recognised by their version row afterwards; another program's tables, whatever their
 // names, are never read or written.
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/pg/pg_connection.hpp"
@@ -38,6 +40,10 @@ enum class schema_use { write, read };
 // that this session may use them as asked: in one statement, without a transaction or a lock,
 // when they are there and of this version. Two desks starting at once make them once.
 [[nodiscard]] schema_check ensure_schema(connection& c);
+
+// The statements that make the tables, before their placeholders are filled in
+// (catalogue_sql.hpp).
+[[nodiscard]] std::span<const std::string_view> table_statements();
 
 // The one statement with which a start finds the tables ready.
 [[nodiscard]] std::string check_statement();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "store/pg/booking_row.hpp"
 #include "store/pg/pg_schema.hpp"
 #include "store/pg/schema_name.hpp"
 #include "store/rule_book.hpp"
@@ -22,7 +23,9 @@ constexpr std::array<pg::statement, 10> statements = {{
      "SELECT pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
      " WHERE user_name = $1 ORDER BY pnr"},
     // Full once every seat is taken or owed to someone waiting.
-    {"compartment_full", "SELECT count(*) >= 60 FROM bookings WHERE train_no = $1 AND cmpt = $2"},
+    // The seats of a compartment come from the catalogue, as $3.
+    {"compartment_full",
+     "SELECT count(*) >= $3::integer FROM bookings WHERE train_no = $1 AND cmpt = $2"},
     {"book",
      "SELECT booked_pnr, booked_seat, booked_status"
      " FROM railway_book($1, $2, $3, $4, $5, $6, $7)"},
@@ -38,19 +41,6 @@ constexpr std::array<pg::statement, 10> statements = {{
 // What a desk reading the state is told when the database cannot answer.
 io_failure unreachable_failure() {
     return unreachable();
-}
-
-passenger passenger_of(const pg::rows& r, int row) {
-    passenger p;
-    p.PNR = r.integer(row, 0).value_or(0);
-    p.train_no = static_cast<int>(r.integer(row, 1).value_or(0));
-    p.frto = {static_cast<int>(r.integer(row, 2).value_or(0)),
-              static_cast<int>(r.integer(row, 3).value_or(0))};
-    p.cmpt = static_cast<int>(r.integer(row, 4).value_or(0));
-    p.seatno = static_cast<int>(r.integer(row, 5).value_or(0));
-    const std::string_view status = r.text(row, 6);
-    p.status = status.empty() ? '\0' : status.front();
-    return p;
 }
 
 // A new random id for one request, as the text of a uuid.
@@ -220,7 +210,7 @@ io_result<std::vector<passenger>> pg_store::bookings_of(std::string_view user) {
     if (!r.ok()) return unreachable_failure();
     std::vector<passenger> out;
     out.reserve(static_cast<std::size_t>(r.count()));
-    for (int i = 0; i < r.count(); ++i) out.push_back(passenger_of(r, i));
+    for (int i = 0; i < r.count(); ++i) out.push_back(pg::booking_at(r, i));
     return out;
 }
 
@@ -228,7 +218,8 @@ io_result<bool> pg_store::compartment_full(train_id train, compartment cmpt) {
     if (index_of(train) < 0 || index_of(train) >= train_count) return damaged();
     const std::string train_no = std::to_string(trains[index_of(train)].train_no);
     const std::string code = std::to_string(code_of(cmpt));
-    const std::array<std::string_view, 2> p = {train_no, code};
+    const std::string seats = std::to_string(compartment_seats);
+    const std::array<std::string_view, 3> p = {train_no, code, seats};
     const pg::rows r = read("compartment_full", p);
     if (!r.ok()) return unreachable_failure();
     return r.text(0, 0) == "t";
@@ -267,7 +258,7 @@ booking_result pg_store::book(const booking_request& q) {
     const pg::rows made = read("booking_of_request", r);
     if (!made.ok()) return result;
     result.status = made.count() == 1 ? op_status::done : op_status::unreachable;
-    if (made.count() == 1) result.p = passenger_of(made, 0);
+    if (made.count() == 1) result.p = pg::booking_at(made, 0);
     return result;
 }
 
@@ -282,7 +273,7 @@ cancel_result pg_store::cancel(std::string_view user, const passenger& listed) {
         if (s.reply.is_null(0, 0))
             result.status = op_status::failed;
         else
-            result.cancelled = passenger_of(s.reply, 0);
+            result.cancelled = pg::booking_at(s.reply, 0);
         return result;
     }
     if (s.status != op_status::unknown || !s.abandoned) return result;

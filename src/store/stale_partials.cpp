@@ -1,4 +1,4 @@
-#include "store/pg/stale_partials.hpp"
+#include "store/stale_partials.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-namespace railway::pg {
+#include "store/data_dir_layout.hpp"
+
+namespace railway {
 
 namespace {
-
-constexpr std::string_view partial_infix = ".partial-";
 
 struct fd_closer {
     int fd;
@@ -56,22 +56,22 @@ int open_own_dir(int parent_fd, const std::string& name) {
     return fd;
 }
 
-// What an export writes in a directory: files named *.txt, and temp.txt while one is made.
-void remove_txt_files(int dir_fd) {
+// The files of a data directory, and its temporary names.
+void remove_data_files(int dir_fd) {
     for (const std::string& name : names_in(dir_fd))
-        if (name.ends_with(".txt")) (void)::unlinkat(dir_fd, name.c_str(), 0);
+        if (name.ends_with(file_suffix)) (void)::unlinkat(dir_fd, name.c_str(), 0);
 }
 
 void remove_partial(int parent_fd, const std::string& name) {
     const fd_closer partial{open_own_dir(parent_fd, name)};
     if (partial.fd < 0) return;
     {
-        const fd_closer trains{open_own_dir(partial.fd, "trains")};
-        if (trains.fd >= 0) remove_txt_files(trains.fd);
+        const fd_closer trains{open_own_dir(partial.fd, std::string(trains_dir_name))};
+        if (trains.fd >= 0) remove_data_files(trains.fd);
     }
-    (void)::unlinkat(partial.fd, "trains", AT_REMOVEDIR);
-    remove_txt_files(partial.fd);
-    // Fails, and leaves it, when it holds anything an export does not write.
+    (void)::unlinkat(partial.fd, std::string(trains_dir_name).c_str(), AT_REMOVEDIR);
+    remove_data_files(partial.fd);
+    // Fails, and leaves it, when it holds anything a data directory does not.
     (void)::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
 }
 
@@ -83,14 +83,14 @@ void remove_partial(int parent_fd, const std::string& name) {
 }  // namespace
 
 std::string partial_name(const std::string& dir) {
-    return dir + std::string(partial_infix) + std::to_string(::getpid());
+    return dir + std::string(partial_dir_infix) + std::to_string(::getpid());
 }
 
 void remove_stale_partials(const std::string& dir) {
     const std::filesystem::path path(dir);
     const std::string parent = path.has_parent_path() ? path.parent_path().string() : ".";
     if (path.filename().empty()) return;
-    const std::string prefix = path.filename().string() + std::string(partial_infix);
+    const std::string prefix = path.filename().string() + std::string(partial_dir_infix);
     const fd_closer parent_fd{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (parent_fd.fd < 0) return;
     for (const std::string& name : names_in(parent_fd.fd)) {
@@ -103,4 +103,4 @@ void remove_stale_partials(const std::string& dir) {
     }
 }
 
-}  // namespace railway::pg
+}  // namespace railway

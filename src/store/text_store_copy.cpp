@@ -1,0 +1,184 @@
+// The text store's bulk pair: the whole record read at once for a copy into another store, and
+// a new directory written at once from another store's records.
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "store/file_ops.hpp"
+#include "store/invariants.hpp"
+#include "store/rule_book.hpp"
+#include "store/stale_partials.hpp"
+#include "store/text_store.hpp"
+
+namespace railway {
+
+namespace {
+
+// Every account as the check reads it, so that the record is read once. A line that holds no
+// booking is the check's to name: a directory that has one is refused before these are used.
+class record_collector final : public record_visitor {
+  public:
+    void account(std::string_view user, std::string_view token) override {
+        records_.accounts.push_back({std::string(user), std::string(token), {}});
+    }
+    void booking(std::string_view /*user*/, const passenger& p) override {
+        records_.accounts.back().bookings.push_back(p);
+    }
+    void unreadable(std::string_view /*user*/, std::string_view /*line*/) override {}
+    void torn(std::string_view /*user*/, std::string_view /*whole*/) override {}
+
+    [[nodiscard]] railway_records take() {
+        std::sort(records_.accounts.begin(), records_.accounts.end(),
+                  [](const account_record& a, const account_record& b) { return a.user < b.user; });
+        return std::move(records_);
+    }
+
+  private:
+    railway_records records_;
+};
+
+records_result refused(std::string line) {
+    return {std::nullopt, std::move(line)};
+}
+
+}  // namespace
+
+records_result text_store::read_records() {
+    auto lock = data_dir_lock::take(fs_, layout_.root());
+    if (!lock)
+        return refused(lock.failure().error == EWOULDBLOCK
+                           ? "a desk is using " + layout_.root() + "; end it first."
+                           : layout_.root() + " cannot be opened: " + describe(lock.failure()) +
+                                 ".");
+    lock_.emplace(std::move(*lock));
+    record_collector collected;
+    const checked_record checked =
+        check_record(fs_, layout_.root(), check_scope::everything, nullptr, &collected);
+    if (const std::size_t n = checked.problems.size(); n > 0)
+        return refused("the check finds " +
+                       (n == 1 ? std::string("a problem") : std::to_string(n) + " problems") +
+                       " in " + layout_.root() + ", the first: " + checked.problems.front() +
+                       " Start a desk on the directory once to repair it.");
+    // Read and found above every PNR in use by the check.
+    const auto pnr_text = read_file(fs_, layout_.pnr_path());
+    const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
+    if (!pnr) return refused(rules::counter_unreadable());
+    railway_records records = collected.take();
+    records.next_pnr = *pnr;
+    return {std::move(records), {}};
+}
+
+std::optional<std::string> text_store::fresh_refusal() {
+    // Not followed if it is a link: nothing at all may be there.
+    const unique_file there(fs_, fs_.open(layout_.root(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+    if (there.get() == -ENOENT) return std::nullopt;
+    return layout_.root() + " exists; a new directory is made only where nothing is.";
+}
+
+namespace {
+
+// What was written under the partial name, taken away again unless it was published: files
+// first, then the directories, innermost first.
+class staging {
+  public:
+    staging(file_system& fs, std::string root) : fs_(fs), layout_(std::move(root)) {}
+    staging(const staging&) = delete;
+    staging& operator=(const staging&) = delete;
+    ~staging() {
+        if (published_) return;
+        for (auto f = files_.rbegin(); f != files_.rend(); ++f) (void)fs_.remove(*f);
+        for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d) (void)fs_.remove_dir(*d);
+    }
+
+    [[nodiscard]] const data_dir_layout& layout() const { return layout_; }
+    // Not flushed: the flush of everything at the end makes the names durable too.
+    [[nodiscard]] io_result<void> make_dir(const std::string& path) {
+        const io_result<void> made = done_or(fs_.mkdir(path));
+        if (made) dirs_.push_back(path);
+        return made;
+    }
+    [[nodiscard]] io_result<void> write(const std::string& path, std::string_view content) {
+        const io_result<void> written = write_unflushed_file(fs_, path, content);
+        if (written) files_.push_back(path);
+        return written;
+    }
+    // Everything written made durable with one flush.
+    [[nodiscard]] io_result<void> flush() {
+        unique_file dir(fs_, fs_.open(layout_.root(), O_RDONLY | O_DIRECTORY, 0));
+        if (!dir.valid()) return failure_of(dir.get());
+        return done_or(fs_.sync_all(dir.get()));
+    }
+    void published() { published_ = true; }
+
+  private:
+    file_system& fs_;
+    data_dir_layout layout_;
+    std::vector<std::string> files_;
+    std::vector<std::string> dirs_;
+    bool published_ = false;
+};
+
+copy_result failed(std::string line) {
+    return {false, std::move(line)};
+}
+
+std::string because(const io_result<void>& r) {
+    return ": " + describe(r.failure()) + ".";
+}
+
+}  // namespace
+
+copy_result text_store::write_records(const railway_records& records, const copy_progress& progress,
+                                      const std::function<bool()>& stopped) {
+    const std::string interrupted = "the copy was interrupted.";
+    if (const auto refusal = fresh_refusal()) return failed(*refusal);
+    // The train files follow from the bookings, as a desk derives them at every start.
+    ledger_builder derived;
+    for (const account_record& a : records.accounts)
+        for (const passenger& p : a.bookings) derived.booking(a.user, p);
+    ledger l = derived.finish();
+    adopt(l);
+
+    remove_stale_partials(layout_.root());
+    staging out(fs_, partial_name(layout_.root()));
+    const data_dir_layout& to = out.layout();
+    // Lines name the directory asked for, not the partial one the files go to first.
+    if (const auto made = out.make_dir(to.root()); !made)
+        return failed(layout_.root() + " could not be made" + because(made));
+    const int total = static_cast<int>(records.accounts.size());
+    int done = 0;
+    for (const account_record& a : records.accounts) {
+        if (stopped && stopped()) return failed(interrupted);
+        if (const auto written =
+                out.write(to.account_path(a.user), format_account({a.verifier, a.bookings, {}}));
+            !written)
+            return failed(layout_.account_path(a.user) + " could not be written" +
+                          because(written));
+        if (progress) progress(++done, total);
+    }
+    if (const auto made = out.make_dir(to.trains_dir()); !made)
+        return failed(layout_.trains_dir() + " could not be made" + because(made));
+    if (const auto written = out.write(to.pnr_path(), format_pnr(records.next_pnr)); !written)
+        return failed(layout_.pnr_path() + " could not be written" + because(written));
+    for (int i = 0; i < train_count; ++i)
+        if (const auto written = out.write(to.train_path(i), format_train_state(trains_[i]));
+            !written)
+            return failed(layout_.train_path(i) + " could not be written" + because(written));
+    if (stopped && stopped()) return failed(interrupted);
+    if (const auto flushed = out.flush(); !flushed)
+        return failed(layout_.root() + " could not be made durable" + because(flushed));
+    // The flush may take a while: a stop asked for meanwhile is still in time.
+    if (stopped && stopped()) return failed(interrupted);
+    if (const auto moved = done_or(fs_.rename(to.root(), layout_.root())); !moved)
+        return failed(layout_.root() + " could not be put in place" + because(moved));
+    if (const auto synced = sync_directory(fs_, parent_of(layout_.root())); !synced) {
+        // Taken back under its partial name, which the staging then takes away.
+        (void)fs_.rename(layout_.root(), to.root());
+        return failed(layout_.root() + " could not be made durable" + because(synced));
+    }
+    out.published();
+    return {true, {}};
+}
+
+}  // namespace railway

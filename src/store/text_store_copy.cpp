@@ -68,7 +68,7 @@ records_result text_store::read_records() {
     // Read and found above every PNR in use by the check.
     const auto pnr_text = read_file(fs_, layout_.pnr_path());
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
-    if (!pnr) return refused("The PNR counter cannot be read.");
+    if (!pnr) return refused("the PNR counter cannot be read.");
     railway_records records = collected.take();
     records.next_pnr = *pnr;
     return {std::move(records), {}};
@@ -131,33 +131,38 @@ class staging {
 
 copy_result text_store::write_records(const railway_records& records, const copy_progress& progress,
                                       const std::function<bool()>& stopped) {
+    held_records accounts(records);
+    return write_records(accounts, records.next_pnr, progress, stopped);
+}
+
+copy_result text_store::write_records(record_source& accounts, long long next_pnr,
+                                      const copy_progress& progress,
+                                      const std::function<bool()>& stopped) {
     const auto failed = [](std::string line) { return copy_result{false, std::move(line)}; };
     const std::string interrupted = "the copy was interrupted.";
     if (const auto refusal = fresh_refusal()) return failed(*refusal);
-    // The train files follow from the bookings, as a desk derives them at every start.
-    ledger_builder derived;
-    for (const account_record& a : records.accounts)
-        for (const passenger& p : a.bookings) derived.booking(a.user, p);
-    ledger l = derived.finish();
-    adopt(l);
-
     remove_stale_partials(layout_.root());
     staging out(fs_, partial_name(layout_.root()));
     const data_dir_layout& to = out.layout();
     // Lines name the directory asked for, not the partial one the files go to first.
     if (const int made = out.make_dir(to.root()); made != 0)
         return failed(layout_.root() + " could not be made: " + reason(made) + ".");
-    const int total = static_cast<int>(records.accounts.size());
+    // The train files follow from the bookings, as a desk derives them at every start.
+    ledger_builder derived;
     int done = 0;
-    for (const account_record& a : records.accounts) {
+    while (auto a = accounts.next()) {
         if (stopped && stopped()) return failed(interrupted);
-        if (!out.write(to.account_path(a.user), format_account({a.verifier, a.bookings, {}})))
-            return failed(layout_.account_path(a.user) + " could not be written.");
-        if (progress) progress(++done, total);
+        for (const passenger& p : a->bookings) derived.booking(a->user, p);
+        if (!out.write(to.account_path(a->user), format_account({a->verifier, a->bookings, {}})))
+            return failed(layout_.account_path(a->user) + " could not be written.");
+        if (progress) progress(++done, accounts.total());
     }
+    if (const auto why = accounts.failure()) return failed(*why);
+    ledger l = derived.finish();
+    adopt(l);
     if (const int made = out.make_dir(to.trains_dir()); made != 0)
         return failed(layout_.trains_dir() + " could not be made: " + reason(made) + ".");
-    if (!out.write(to.pnr_path(), format_pnr(records.next_pnr)))
+    if (!out.write(to.pnr_path(), format_pnr(next_pnr)))
         return failed(layout_.pnr_path() + " could not be written.");
     for (int i = 0; i < train_count; ++i)
         if (!out.write(to.train_path(i), format_train_state(trains_[i])))

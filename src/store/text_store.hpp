@@ -60,6 +60,10 @@ class text_store final : public reservation_store {
     [[nodiscard]] copy_result write_records(const railway_records& records,
                                             const copy_progress& progress,
                                             const std::function<bool()>& stopped);
+    // The same from accounts given one at a time, each written as it comes.
+    [[nodiscard]] copy_result write_records(record_source& accounts, long long next_pnr,
+                                            const copy_progress& progress,
+                                            const std::function<bool()>& stopped);
 
   private:
     enum class promotion { promoted, nobody_waiting, failed };

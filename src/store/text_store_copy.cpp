@@ -131,35 +131,40 @@ std::string because(const io_result<void>& r) {
 
 copy_result text_store::write_records(const railway_records& records, const copy_progress& progress,
                                       const std::function<bool()>& stopped) {
+    held_records accounts(records);
+    return write_records(accounts, records.next_pnr, progress, stopped);
+}
+
+copy_result text_store::write_records(record_source& accounts, long long next_pnr,
+                                      const copy_progress& progress,
+                                      const std::function<bool()>& stopped) {
     const std::string interrupted = "the copy was interrupted.";
     if (const auto refusal = fresh_refusal()) return failed(*refusal);
-    // The train files follow from the bookings, as a desk derives them at every start.
-    ledger_builder derived;
-    for (const account_record& a : records.accounts)
-        for (const passenger& p : a.bookings) derived.booking(a.user, p);
-    ledger l = derived.finish();
-    adopt(l);
-
     remove_stale_partials(layout_.root());
     staging out(fs_, partial_name(layout_.root()));
     const data_dir_layout& to = out.layout();
     // Lines name the directory asked for, not the partial one the files go to first.
     if (const auto made = out.make_dir(to.root()); !made)
         return failed(layout_.root() + " could not be made" + because(made));
-    const int total = static_cast<int>(records.accounts.size());
+    // The train files follow from the bookings, as a desk derives them at every start.
+    ledger_builder derived;
     int done = 0;
-    for (const account_record& a : records.accounts) {
+    while (auto a = accounts.next()) {
         if (stopped && stopped()) return failed(interrupted);
+        for (const passenger& p : a->bookings) derived.booking(a->user, p);
         if (const auto written =
-                out.write(to.account_path(a.user), format_account({a.verifier, a.bookings, {}}));
+                out.write(to.account_path(a->user), format_account({a->verifier, a->bookings, {}}));
             !written)
-            return failed(layout_.account_path(a.user) + " could not be written" +
+            return failed(layout_.account_path(a->user) + " could not be written" +
                           because(written));
-        if (progress) progress(++done, total);
+        if (progress) progress(++done, accounts.total());
     }
+    if (const auto why = accounts.failure()) return failed(*why);
+    ledger l = derived.finish();
+    adopt(l);
     if (const auto made = out.make_dir(to.trains_dir()); !made)
         return failed(layout_.trains_dir() + " could not be made" + because(made));
-    if (const auto written = out.write(to.pnr_path(), format_pnr(records.next_pnr)); !written)
+    if (const auto written = out.write(to.pnr_path(), format_pnr(next_pnr)); !written)
         return failed(layout_.pnr_path() + " could not be written" + because(written));
     for (int i = 0; i < train_count; ++i)
         if (const auto written = out.write(to.train_path(i), format_train_state(trains_[i]));

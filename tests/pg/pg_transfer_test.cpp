@@ -287,6 +287,39 @@ TEST_F(pg_transfer_test, import_refuses_a_nul_in_a_verifier_in_one_line) {
               0);
 }
 
+// The database is read in pieces while the files are written: every account gets all its
+// bookings, in PNR order, however the pieces fall.
+TEST_F(pg_transfer_test, an_export_larger_than_its_reads_gives_each_account_its_bookings) {
+    scratch_database db;
+    {
+        pg_store maker(db.conninfo());
+        ASSERT_NE(maker.open().outcome, open_outcome::refused);
+    }
+    const std::vector<std::string> users = {"alpha1", "bravo2", "charlie3", "zulu99"};
+    constexpr int each = 15000;
+    db.sql("INSERT INTO accounts SELECT u, '$tok' || u FROM unnest($1::text[]) u",
+           {"{alpha1,bravo2,charlie3,zulu99}"});
+    db.sql(
+        "INSERT INTO bookings (pnr, user_name, train_no, origin, destination, cmpt, seat, status)"
+        " SELECT 1000000000 + i, ($1::text[])[i % 3 + 1], 12674, 2, 9, 1, 0, 'w'"
+        " FROM generate_series(0, $2::integer - 1) i",
+        {"{alpha1,bravo2,charlie3}", std::to_string(3 * each)});
+    db.sql("SELECT setval('pnr_seq', $1, false)", {std::to_string(first_pnr + 3 * each)});
+    const fs::path out = work.path() / "out";
+    const auto r = pg::export_directory(db.conninfo(), files, out.string(), {});
+    ASSERT_TRUE(r.ok) << r.summary;
+    EXPECT_NE(r.summary.find("Exported 4 accounts and 45000 bookings"), std::string::npos)
+        << r.summary;
+    const data_dir_layout layout(out.string());
+    for (std::size_t u = 0; u < users.size(); ++u) {
+        account expected{"$tok" + users[u], {}, {}};
+        for (int i = static_cast<int>(u); u < 3 && i < 3 * each; i += 3)
+            expected.bookings.push_back({first_pnr + i, 12674, 1, {2, 9}, status_waiting, 0});
+        EXPECT_EQ(read_text(layout.account_path(users[u])), format_account(expected)) << users[u];
+    }
+    EXPECT_EQ(read_text(layout.pnr_path()), format_pnr(first_pnr + 3 * each));
+}
+
 // A process that ran and is gone: its pid names nobody now.
 [[nodiscard]] pid_t a_dead_pid() {
     const pid_t child = ::fork();

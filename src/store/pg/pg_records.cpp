@@ -1,6 +1,5 @@
 #include "store/pg/pg_records.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -13,40 +12,132 @@ namespace railway::pg {
 namespace {
 
 // Both in the database's order of names, which its indexes keep, so that each account's
-// bookings follow on from the last; put in byte order afterwards.
-constexpr std::string_view accounts_in_order = "SELECT name, verifier FROM accounts ORDER BY name";
-constexpr std::string_view bookings_in_order =
-    "SELECT user_name, pnr, train_no, origin, destination, cmpt, seat, status FROM bookings"
-    " ORDER BY user_name, pnr";
+// bookings follow on from the last.
+constexpr std::string_view declare_accounts =
+    "DECLARE accounts_in_order NO SCROLL CURSOR FOR SELECT name, verifier FROM accounts"
+    " ORDER BY name";
+constexpr std::string_view declare_bookings =
+    "DECLARE bookings_in_order NO SCROLL CURSOR FOR SELECT user_name, pnr, train_no, origin,"
+    " destination, cmpt, seat, status FROM bookings ORDER BY user_name, pnr";
+// Rows a FETCH takes at a time, and accounts read ahead of the taker at the most.
+constexpr std::string_view fetch_size = "20000";
+constexpr std::size_t batch_size = 512;
+constexpr std::size_t batches_ahead = 8;
 
-records_result unreadable(const rows& r) {
-    return {std::nullopt, "the database could not be read: " + r.message()};
+std::string unreadable(const rows& r) {
+    return "the database could not be read: " + r.message();
 }
 
 }  // namespace
 
-records_result read_records(connection& c) {
-    const rows accounts = c.exec(accounts_in_order);
-    if (!accounts.ok()) return unreadable(accounts);
-    const rows bookings = c.exec(bookings_in_order);
-    if (!bookings.ok()) return unreadable(bookings);
-    const rows next = c.exec(with_catalogue("SELECT {next_pnr}"));
-    if (!next.ok()) return unreadable(next);
-    railway_records out;
-    out.next_pnr = next.integer(0, 0).value_or(first_pnr);
-    out.accounts.reserve(static_cast<std::size_t>(accounts.count()));
-    int b = 0;
-    for (int i = 0; i < accounts.count(); ++i) {
-        account_record a{std::string(accounts.text(i, 0)), std::string(accounts.text(i, 1)), {}};
-        // Both lists are in name order, so each account's bookings follow on from the last.
-        for (; b < bookings.count() && bookings.text(b, 0) == a.user; ++b)
-            a.bookings.push_back(booking_at(bookings, b, 1));
-        out.accounts.push_back(std::move(a));
+std::unique_ptr<record_cursor> record_cursor::open(connection& c, std::string& why) {
+    const rows head =
+        c.exec(with_catalogue("SELECT {next_pnr}, (SELECT count(*) FROM accounts),"
+                              " (SELECT count(*) FROM bookings)"));
+    if (!head.ok()) {
+        why = unreadable(head);
+        return nullptr;
     }
-    // As the text store lists its accounts, whatever the database's collation.
-    std::sort(out.accounts.begin(), out.accounts.end(),
-              [](const account_record& x, const account_record& y) { return x.user < y.user; });
-    return {std::move(out), {}};
+    for (const std::string_view sql : {declare_accounts, declare_bookings}) {
+        if (const rows r = c.exec(sql); !r.ok()) {
+            why = unreadable(r);
+            return nullptr;
+        }
+    }
+    std::unique_ptr<record_cursor> cursor(new record_cursor(c, head));
+    cursor->reader_ = std::thread([p = cursor.get()] { p->read_all(); });
+    return cursor;
+}
+
+record_cursor::record_cursor(connection& c, const rows& head)
+    : c_(c),
+      next_pnr_(head.integer(0, 0).value_or(first_pnr)),
+      total_(static_cast<int>(head.integer(0, 1).value_or(0))),
+      bookings_(head.integer(0, 2).value_or(0)) {}
+
+record_cursor::~record_cursor() {
+    {
+        const std::lock_guard<std::mutex> hold(m_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (reader_.joinable()) reader_.join();
+}
+
+std::optional<account_record> record_cursor::next() {
+    if (next_taken_ == taken_.size()) {
+        std::unique_lock<std::mutex> hold(m_);
+        changed_.wait(hold, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty()) return std::nullopt;
+        taken_ = std::move(queue_.front());
+        queue_.pop_front();
+        next_taken_ = 0;
+        hold.unlock();
+        changed_.notify_all();
+    }
+    return std::move(taken_[next_taken_++]);
+}
+
+std::optional<std::string> record_cursor::failure() const {
+    const std::lock_guard<std::mutex> hold(m_);
+    return failure_;
+}
+
+bool record_cursor::put(std::vector<account_record>& batch) {
+    std::unique_lock<std::mutex> hold(m_);
+    changed_.wait(hold, [&] { return queue_.size() < batches_ahead || stop_; });
+    if (stop_) return false;
+    queue_.push_back(std::move(batch));
+    batch.clear();
+    hold.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+void record_cursor::finish(std::optional<std::string> failure) {
+    {
+        const std::lock_guard<std::mutex> hold(m_);
+        done_ = true;
+        failure_ = std::move(failure);
+    }
+    changed_.notify_all();
+}
+
+bool record_cursor::fetch(rows& into, std::string_view cursor) {
+    into = c_.exec("FETCH " + std::string(fetch_size) + " FROM " + std::string(cursor));
+    return into.ok();
+}
+
+void record_cursor::read_all() {
+    rows accounts;
+    rows bookings;
+    int b = 0;
+    bool bookings_left = true;
+    std::vector<account_record> batch;
+    for (;;) {
+        if (!fetch(accounts, "accounts_in_order")) return finish(unreadable(accounts));
+        if (accounts.count() == 0) {
+            if (!batch.empty() && !put(batch)) return finish(std::nullopt);
+            return finish(std::nullopt);
+        }
+        for (int i = 0; i < accounts.count(); ++i) {
+            account_record a{
+                std::string(accounts.text(i, 0)), std::string(accounts.text(i, 1)), {}};
+            // Both lists are in name order, so each account's bookings follow on from the last.
+            while (bookings_left) {
+                if (b == bookings.count()) {
+                    if (!fetch(bookings, "bookings_in_order")) return finish(unreadable(bookings));
+                    b = 0;
+                    bookings_left = bookings.count() > 0;
+                    continue;
+                }
+                if (bookings.text(b, 0) != a.user) break;
+                a.bookings.push_back(booking_at(bookings, b++, 1));
+            }
+            batch.push_back(std::move(a));
+            if (batch.size() == batch_size && !put(batch)) return finish(std::nullopt);
+        }
+    }
 }
 
 namespace {

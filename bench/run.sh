@@ -124,14 +124,14 @@ generate() {
 # thirteen state files byte for byte (and leave every other file as it was).
 check_generated() {
   local dir=$work/c$1 shown
-  (cd "$dir" && find . -type f -print0 | xargs -0 md5sum) >"$work/trains.md5"
+  (cd "$dir" && find . -type f -print0 | xargs -0 md5sum) >"$work/files.md5"
   shown=$(cd "$dir" && "$desk" <"$work/exit.keys")
   if grep -q "NOTE :" <<<"$shown"; then
     echo "run.sh: the generated directory $1 needed repair:" >&2
     grep "NOTE :" <<<"$shown" >&2
     exit 1
   fi
-  (cd "$dir" && md5sum --quiet -c "$work/trains.md5") ||
+  (cd "$dir" && md5sum --quiet -c "$work/files.md5") ||
     { echo "run.sh: Exit rewrote the generated files differently" >&2; exit 1; }
 }
 

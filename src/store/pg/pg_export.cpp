@@ -26,10 +26,9 @@ transfer_result export_directory(std::string_view conninfo, file_system& fs, con
     // One snapshot: desks working meanwhile change nothing of what is written. It takes no
     // lock that a desk starting or booking would wait for, and is read while the files are
     // written.
-    if (const rows r = c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !r.ok())
-        return refusal(r.message());
-    const schema_check schema = ensure_schema_in(c, schema_use::read);
-    if (schema.state == schema_state::refused) return refusal(schema.refusal);
+    if (const auto why = begin_with_schema(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+                                           schema_use::read))
+        return refusal(*why);
     std::string why;
     auto records = record_cursor::open(c, why);
     if (!records) return refusal(why);

@@ -48,10 +48,9 @@ transfer_result import_directory(std::string_view conninfo, file_system& fs, con
     connection c{std::string(conninfo), {}, operator_session};
     if (const auto bad = c.check_conninfo()) return {false, *bad};
     if (!c.connect()) return {false, c.cannot_connect()};
-    if (const rows r = c.exec("BEGIN ISOLATION LEVEL READ COMMITTED"); !r.ok())
-        return refusal(r.message());
-    const schema_check schema = ensure_schema_in(c, schema_use::write);
-    if (schema.state == schema_state::refused) return {false, schema.refusal};
+    if (const auto why =
+            begin_with_schema(c, "BEGIN ISOLATION LEVEL READ COMMITTED", schema_use::write))
+        return refusal(*why);
     const rows held =
         c.exec("SELECT (SELECT count(*) FROM accounts) + (SELECT count(*) FROM bookings)");
     if (!held.ok()) return refusal(held.message());

@@ -438,6 +438,14 @@ schema_check ensure_schema_in(connection& c, schema_use use) {
     return schema_start(c, use).run();
 }
 
+std::optional<std::string> begin_with_schema(connection& c, std::string_view begin,
+                                             schema_use use) {
+    if (const rows r = c.exec(begin); !r.ok()) return r.message();
+    const schema_check schema = ensure_schema_in(c, use);
+    if (schema.state == schema_state::refused) return schema.refusal;
+    return std::nullopt;
+}
+
 std::span<const std::string_view> table_statements() {
     return create_statements;
 }

@@ -2,6 +2,7 @@
 // The desk's tables in a database: kept in a schema of their own, made there on first use,
 // recognised by their version row afterwards; another program's tables, whatever their
 // names, are never read or written.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,11 @@ enum class schema_use { write, read };
 // The same inside a transaction the caller has begun and will end, so that making the tables
 // and filling them are one; a refusal leaves the transaction aborted or to be rolled back.
 [[nodiscard]] schema_check ensure_schema_in(connection& c, schema_use use);
+
+// Begins a transaction with the statement given and, within it, the same; nothing when both
+// went, else the line that says why not.
+[[nodiscard]] std::optional<std::string> begin_with_schema(connection& c, std::string_view begin,
+                                                           schema_use use);
 
 // What the schema makes and the tables no longer hold: a compartment row, a constraint, an
 // index or a NOT NULL, one line each; empty when all is there. Within the caller's

@@ -182,9 +182,9 @@ TEST(pg_refusal_test, a_schema_of_a_newer_version) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;
     ASSERT_EQ(open_with(db.conninfo()).notes.size(), 1u);
-    db.sql("UPDATE schema_version SET version = 4");
-    expect_refused(open_with(db.conninfo()), "of a newer version (4); this desk reads version 3");
-    EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 4);
+    db.sql("UPDATE schema_version SET version = 5");
+    expect_refused(open_with(db.conninfo()), "of a newer version (5); this desk reads version 4");
+    EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 5);
 }
 
 // Roles belong to the whole server; this one goes when the test does.
@@ -280,6 +280,27 @@ TEST_F(pg_roles_test, a_clerk_needs_only_the_data_rights_it_is_told) {
     EXPECT_EQ(b.status, op_status::done);
     EXPECT_EQ(clerk.cancel("alice123", b.p).status, op_status::done);
     EXPECT_EQ(clerk.check_invariants(), std::vector<std::string>{});
+}
+
+// Version 3's functions do the same work as this version's: a clerk who may create in the
+// schema but does not own them uses them as they are, and the version stays.
+TEST_F(pg_roles_test, a_clerk_who_may_not_replace_the_functions_of_version_3_uses_them) {
+    ASSERT_EQ(open_with(db->conninfo()).notes.size(), 1u);
+    grant_what_is_asked(open_with(as_clerk()).refusal);
+    db->sql("GRANT CREATE ON SCHEMA railway TO " + db->admin().quote_identifier(role->name()));
+    db->sql("UPDATE railway.schema_version SET version = 3");
+    pg_store clerk(as_clerk());
+    const open_report opened = clerk.open();
+    ASSERT_NE(opened.outcome, open_outcome::refused) << opened.refusal;
+    EXPECT_EQ(opened.notes, std::vector<std::string>{});
+    ASSERT_EQ(clerk.create_account("alice123", "$tok"), create_result::created);
+    const booking_result b =
+        clerk.book({"alice123", station_id{2}, station_id{9}, train_id{0}, compartment::ac1});
+    EXPECT_EQ(b.status, op_status::done);
+    EXPECT_EQ(b.p.seatno, 1);
+    EXPECT_EQ(clerk.cancel("alice123", b.p).status, op_status::done);
+    EXPECT_EQ(clerk.check_invariants(), std::vector<std::string>{});
+    EXPECT_EQ(db->sql("SELECT version FROM railway.schema_version").integer(0, 0), 3);
 }
 
 // A role that may not write the record that makes the log flush at once: a booking is still

@@ -164,10 +164,35 @@ TEST_F(pg_store_test, tables_of_version_2_are_brought_up_to_date_at_the_next_sta
     const open_report r = next.open();
     EXPECT_EQ(r.notes,
               std::vector<std::string>{"Brought the railway tables in the database " + db->name() +
-                                       " on host " + server_host() + " up to version 3."});
+                                       " on host " + server_host() + " up to version 4."});
     EXPECT_EQ(*next.bookings_of("alice1"), std::vector<passenger>{a});
     EXPECT_EQ(next.book(request("alice1", train0, compartment::ac1)).p.seatno, 2);
     EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
+}
+
+// A database left by a desk of version 3: the same tables, with its functions, one of which is
+// put back as that desk made it; the next start makes them over and keeps every booking.
+TEST_F(pg_store_test, functions_of_version_3_are_made_over_at_the_next_start) {
+    sign_up("alice1");
+    const passenger a = book("alice1", train0, compartment::ac1);
+    db->sql(
+        "CREATE OR REPLACE FUNCTION railway_free_seat(t integer, c integer) RETURNS integer"
+        " LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$"
+        " SELECT min(s) FROM generate_series(1, 60) s WHERE NOT EXISTS (SELECT 1 FROM bookings b"
+        " WHERE b.train_no = t AND b.cmpt = c AND b.status = 'c' AND b.seat = s) $$");
+    db->sql("UPDATE schema_version SET version = 3");
+    pg_store next(db->conninfo());
+    EXPECT_EQ(next.open().notes,
+              std::vector<std::string>{"Brought the railway tables in the database " + db->name() +
+                                       " on host " + server_host() + " up to version 4."});
+    EXPECT_EQ(db->sql("SELECT l.lanname FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang"
+                      " WHERE p.oid = 'railway_free_seat(integer, integer)'::regprocedure")
+                  .text(0, 0),
+              "plpgsql");
+    EXPECT_EQ(*next.bookings_of("alice1"), std::vector<passenger>{a});
+    EXPECT_EQ(next.book(request("alice1", train0, compartment::ac1)).p.seatno, 2);
+    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
+    EXPECT_TRUE(pg_store(db->conninfo()).open().notes.empty()) << "nothing more to bring up";
 }
 
 TEST_F(pg_store_test, every_start_sets_the_pnr_sequence_above_every_pnr_in_use) {
@@ -290,14 +315,14 @@ TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
 }
 
 TEST_F(pg_store_test, the_check_refuses_a_newer_schema_and_reads_nothing_of_it) {
-    db->sql("UPDATE schema_version SET version = 4");
+    db->sql("UPDATE schema_version SET version = 5");
     const std::vector<std::string> found = store->check_invariants();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NE(
-        found[0].find("holds railway data of a newer version (4); this desk reads version 3."),
+        found[0].find("holds railway data of a newer version (5); this desk reads version 4."),
         std::string::npos)
         << found[0];
-    db->sql("UPDATE schema_version SET version = 3");
+    db->sql("UPDATE schema_version SET version = 4");
 }
 
 TEST(pg_store_check, an_empty_database_has_no_railway_tables) {

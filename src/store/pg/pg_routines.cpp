@@ -6,7 +6,9 @@ namespace railway::pg {
 
 namespace {
 
-// Every function reads and writes the tables of the schema it was made in, whoever calls it.
+// Every function reads and writes the tables of the schema it was made in, whoever calls it;
+// the two helpers that only the others call (railway_free_seat, railway_serve) by the caller's
+// search_path.
 // A booking and a cancellation commit without waiting for the log to reach the disk, so that
 // the compartment's row is let go at once; the desk has the next transaction wait for the
 // flush before it tells the user (connection::run_durable).
@@ -17,16 +19,20 @@ constexpr std::array<std::string_view, 8> statements = {
     // nothing. Written only then, so it stays small.
     "CREATE TABLE abandoned_requests (request_id uuid PRIMARY KEY)",
 
-    // The lowest seat of the compartment that no confirmed booking holds, or null.
+    // The lowest seat of the compartment that no confirmed booking holds, or null: the first
+    // gap in one walk of the held seats in order. No SET of its own, which would cost each call
+    // more than the query; PL/pgSQL keeps the query's plan for the session.
     "CREATE FUNCTION railway_free_seat(t integer, c integer) RETURNS integer"
-    " LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$"
-    " SELECT min(s) FROM generate_series(1, {seats}) s WHERE NOT EXISTS (SELECT 1 FROM bookings b"
-    " WHERE b.train_no = t AND b.cmpt = c AND b.status = 'c' AND b.seat = s) $$",
+    " LANGUAGE plpgsql STABLE AS $$ DECLARE free integer := 1; held integer; BEGIN"
+    " FOR held IN SELECT b.seat FROM bookings b WHERE b.train_no = t AND b.cmpt = c"
+    "  AND b.status = 'c' ORDER BY b.seat LOOP"
+    "  EXIT WHEN held <> free; free := free + 1;"
+    " END LOOP; RETURN CASE WHEN free <= {seats} THEN free END; END $$",
 
     // Gives free seats to the passengers waiting for the compartment, longest waiting first,
     // for as long as both last; the caller holds the compartment's row. How many were served.
     "CREATE FUNCTION railway_serve(t integer, c integer) RETURNS integer"
-    " LANGUAGE plpgsql SET search_path FROM CURRENT AS $$"
+    " LANGUAGE plpgsql AS $$"
     " DECLARE served integer := 0; waiting bigint; free integer;"
     " BEGIN LOOP"
     "  SELECT b.pnr INTO waiting FROM bookings b"
@@ -59,7 +65,8 @@ constexpr std::array<std::string_view, 8> statements = {
     "  booked_status := 'x'; RETURN; END IF;"
     " PERFORM 1 FROM trains r WHERE r.train_no = t AND r.cmpt = c FOR UPDATE;"
     " IF NOT FOUND THEN RAISE EXCEPTION 'train % has no compartment %', t, c; END IF;"
-    " PERFORM railway_serve(t, c);"
+    " IF EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
+    "  AND w.status = 'w') THEN PERFORM railway_serve(t, c); END IF;"
     " booked_seat := railway_free_seat(t, c);"
     " IF booked_seat IS NOT NULL THEN booked_status := 'c';"
     " ELSIF may_wait THEN booked_seat := 0; booked_status := 'w';"
@@ -87,7 +94,8 @@ constexpr std::array<std::string_view, 8> statements = {
     "  RETURNING b.pnr, b.train_no, b.origin, b.destination, b.cmpt, b.seat, b.status"
     "  INTO gone_pnr, gone_train, gone_origin, gone_destination, gone_cmpt, gone_seat,"
     "  gone_status;"
-    " IF FOUND THEN PERFORM railway_serve(t, c); END IF;"
+    " IF FOUND AND EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
+    "  AND w.status = 'w') THEN PERFORM railway_serve(t, c); END IF;"
     " END $$",
 
     // A new account; the primary key refuses a name that is taken. 'x': abandoned.

@@ -195,11 +195,25 @@ std::string facts_sql() {
            may_read + ", " + may_write + ", current_database()::text";
 }
 
-// What version 3 adds to the tables of version 2.
+// What versions 3 and 4 add to the tables of version 2.
 [[nodiscard]] rows add_routines(connection& c) {
     if (rows r = c.exec(request_column); !r.ok()) return r;
     for (const std::string_view sql : routine_statements())
         if (rows r = c.exec(with_catalogue(sql)); !r.ok()) return r;
+    return c.exec("UPDATE schema_version SET version = " + std::to_string(schema_version));
+}
+
+// What version 4 changes of version 3: the same functions, made over to do the same work in
+// less time under the compartment's lock. A role that may not replace them (not their owner)
+// gets an error 42501 and uses them as they are.
+[[nodiscard]] rows replace_routines(connection& c) {
+    constexpr std::string_view create = "CREATE FUNCTION ";
+    for (const std::string_view sql : routine_statements()) {
+        if (!sql.starts_with(create)) continue;
+        const std::string replace =
+            "CREATE OR REPLACE FUNCTION " + std::string(sql.substr(create.size()));
+        if (rows r = c.exec(replace); !r.ok()) return r;
+    }
     return c.exec("UPDATE schema_version SET version = " + std::to_string(schema_version));
 }
 
@@ -274,11 +288,12 @@ class schema_start {
                                    std::to_string(*version) + "); this desk reads version " +
                                    std::to_string(schema_version) + ".");
         if (*version == 2 && f_.relations == relations_of_2) return of_version_2();
-        if (*version < schema_version)
+        if (*version < 3)
             return refused(
                 c_, "holds railway data of an unknown version (" + std::to_string(*version) + ").");
         if (const std::string missing = outside(our_relations, f_.relations); !missing.empty())
             return only_some(missing);
+        if (*version == 3) return of_version_3();
         if (use_ == schema_use::write && !f_.may_write) return no_grant();
         return {schema_state::ready, {}};
     }
@@ -299,6 +314,21 @@ class schema_start {
                                std::to_string(schema_version) + ".");
         if (const rows r = add_routines(c_); !r.ok()) return failed(r);
         if (!f_.may_write) return no_grant();
+        return {schema_state::upgraded, {}};
+    }
+
+    // The functions of version 3 do what this version's do, only more slowly: made over by a
+    // desk that may replace them, used as they are by one that may not.
+    schema_check of_version_3() {
+        if (use_ == schema_use::write && !f_.may_write) return no_grant();
+        if (use_ == schema_use::read || !f_.may_create_in_schema) return {schema_state::ready, {}};
+        if (const rows r = c_.exec("SAVEPOINT railway_routines"); !r.ok()) return failed(r);
+        if (const rows r = replace_routines(c_); !r.ok()) {
+            if (r.sqlstate() != "42501") return failed(r);
+            if (const rows back = c_.exec("ROLLBACK TO SAVEPOINT railway_routines"); !back.ok())
+                return failed(back);
+            return {schema_state::ready, {}};
+        }
         return {schema_state::upgraded, {}};
     }
 

@@ -13,15 +13,16 @@
 namespace railway::pg {
 
 // The version these sources make and read. Version 1 kept the tables in schema public;
-// version 2 had no functions for the changes (pg_routines) and no request ids.
-inline constexpr int schema_version = 3;
+// version 2 had no functions for the changes (pg_routines) and no request ids; version 3's
+// functions did the same work as version 4's in more time under the compartment's lock.
+inline constexpr int schema_version = 4;
 
 enum class schema_state {
     // There were no railway tables; they are made now.
     created,
     // An older desk's tables in schema public were moved into the railway's schema.
     moved,
-    // Tables of version 2, brought up to this one now.
+    // Tables of version 2 or 3, brought up to this one now.
     upgraded,
     ready,
     // Nothing was changed; see the line.

@@ -211,7 +211,7 @@ std::string facts_sql() {
     for (const std::string_view sql : routine_statements()) {
         if (!sql.starts_with(create)) continue;
         const std::string replace =
-            "CREATE OR REPLACE FUNCTION " + std::string(sql.substr(create.size()));
+            "CREATE OR REPLACE FUNCTION " + with_catalogue(sql.substr(create.size()));
         if (rows r = c.exec(replace); !r.ok()) return r;
     }
     return c.exec("UPDATE schema_version SET version = " + std::to_string(schema_version));

@@ -81,12 +81,11 @@ std::string head(std::string_view where) {
 }  // namespace
 
 std::string load_table_json(const railway_snapshot& s, std::string_view where) {
-    std::array<train_id, train_count> every{};
-    for (int i = 0; i < train_count; ++i) every[i] = train_id{i};
     const auto train_object = [&](train_id t) {
         return concat({"{", train_head(t), ",", classes(s, t, false), "}"});
     };
-    return concat({head(where), field("trains", joined('[', every, train_object, ']')), "}\n"});
+    return concat(
+        {head(where), field("trains", joined('[', all_trains, train_object, ']')), "}\n"});
 }
 
 std::string train_map_json(const railway_snapshot& s, train_id t, std::string_view where) {

@@ -71,8 +71,7 @@ std::string load_table_text(const railway_snapshot& s, std::string_view where) {
     for (std::size_t k = 0; k < compartment_count; ++k) text += class_words;
     text += '\n';
     std::array<class_load, compartment_count> all{};
-    for (int i = 0; i < train_count; ++i) {
-        const train_id t{i};
+    for (const train_id t : all_trains) {
         std::array<class_load, compartment_count> row{};
         for (const compartment c : all_compartments) {
             row[slot_of(c)] = load_of(s, t, c);

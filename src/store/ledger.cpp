@@ -45,16 +45,16 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
 
 void ledger_builder::booking(std::string_view user, const passenger& p) {
     l_.highest_pnr = std::max(l_.highest_pnr, p.PNR);
-    const auto train = train_index(p.train_no);
-    const auto cmpt = compartment_from_code(p.cmpt);
+    const auto at = compartment_booked(p);
     if (!rules::known(p)) l_.unknown.push_back(rules::unknown_booking(user, p));
-    if (!train || !cmpt) return;
-    const int t = index_of(*train);
+    if (!at) return;
+    const auto [train, cmpt] = *at;
+    const int t = index_of(train);
     if (p.status == status_confirmed) {
-        ++l_.confirmed[t][slot_of(*cmpt)];
-        if (l_.held.holders(*train, *cmpt, p.seatno) > 0)
+        ++l_.confirmed[t][slot_of(cmpt)];
+        if (l_.held.holders(train, cmpt, p.seatno) > 0)
             l_.double_seats.push_back(rules::seat_held_twice(p.train_no, p.cmpt, p.seatno));
-        l_.held.hold(*train, *cmpt, p.seatno);
+        l_.held.hold(train, cmpt, p.seatno);
     } else if (p.status == status_waiting) {
         // The bookings of an account come together.
         if (names_.empty() || user != last_user_) {

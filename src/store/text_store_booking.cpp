@@ -42,9 +42,7 @@ io_result<bool> text_store::compartment_full(train_id t, compartment c) {
 booking_result text_store::book(const booking_request& r) {
     booking_result out;
     passenger& p = out.p;
-    p.frto = {index_of(r.origin), index_of(r.dest)};
-    p.train_no = train_of(r.train).train_no;
-    p.cmpt = code_of(r.cmpt);
+    p = booking_record(0, r.train, r.cmpt, {r.origin, r.dest}, 0, 0);
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return out;
     // A seat left free for someone who waits (a promotion that could not be written) is
@@ -144,22 +142,22 @@ cancel_result text_store::cancel(std::string_view user, const passenger& listed)
         return out;
     }
     out.status = op_status::done;
-    const auto train = train_index(p.train_no);
-    const auto cmpt = compartment_from_code(p.cmpt);
+    const auto at = compartment_booked(p);
     // A record of no known train or compartment changes no train.
-    if (!train || !cmpt) return out;
-    train_state& t = state_of(*train);
+    if (!at) return out;
+    const auto [train, cmpt] = *at;
+    train_state& t = state_of(train);
     if (p.status == status_confirmed) {
-        if (t.seats(*cmpt) > 0) --t.seats(*cmpt);
-        held_.release(*train, *cmpt, p.seatno);
-        if (offer_free_seat(*train, *cmpt) == promotion::failed)
+        if (t.seats(cmpt) > 0) --t.seats(cmpt);
+        held_.release(train, cmpt, p.seatno);
+        if (offer_free_seat(train, cmpt) == promotion::failed)
             out.status = op_status::done_promotion_pending;
     } else if (p.status == status_waiting) {
         const auto entry = std::find_if(t.wt.begin(), t.wt.end(),
                                         [&](const waitlist& w) { return w.PNR == p.PNR; });
-        if (entry != t.wt.end()) drop_waiting(*train, entry);
+        if (entry != t.wt.end()) drop_waiting(train, entry);
     }
-    train_dirty_[index_of(*train)] = true;
+    train_dirty_[index_of(train)] = true;
     return out;
 }
 
@@ -181,7 +179,8 @@ text_store::served text_store::first_served(train_id t, compartment c) {
         if (!a) continue;
         const auto q =
             std::find_if(a->bookings.begin(), a->bookings.end(), [&](const passenger& b) {
-                return b.PNR == entry->PNR && b.status == status_waiting && b.cmpt == code_of(c);
+                return b.PNR == entry->PNR && b.status == status_waiting &&
+                       compartment_from_code(b.cmpt) == c;
             });
         // An entry whose booking has gone keeps its place until the next start drops it.
         if (q == a->bookings.end()) continue;

@@ -92,7 +92,7 @@ std::string train_map_json(const railway_snapshot& s, train_id t, std::string_vi
     const auto entry = [](const waitlist& w) {
         return concat({"{", field("pnr", number(w.PNR)), ",",
                        field("user", json_string(w.p_user.view())), ",",
-                       field("class", number(w.cmpt)), "}"});
+                       field("class", number(w.cmpt ? code_of(*w.cmpt) : 0)), "}"});
     };
     return concat({head(where), train_head(t), ",", classes(s, t, true), ",",
                    field("waiting_list", joined('[', s.waiting[index_of(t)], entry, ']')), "}\n"});

@@ -108,9 +108,8 @@ std::string waiting_list(const railway_snapshot& s, train_id t) {
     std::string text = concat({"Waiting list, longest waiting first (", std::to_string(list.size()),
                                "):\n  PNR          User              Class\n"});
     for (const waitlist& w : list) {
-        const auto c = compartment_from_code(w.cmpt);
         text += concat({"  ", left(std::to_string(w.PNR), 13), left(w.p_user.view(), 18),
-                        c ? compartment_name(*c) : "?", "\n"});
+                        w.cmpt ? compartment_name(*w.cmpt) : "?", "\n"});
     }
     return text;
 }

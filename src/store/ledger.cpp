@@ -61,8 +61,7 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
             names_.emplace_back(user);
             last_user_ = user;
         }
-        waiting_[t].push_back({p.PNR, static_cast<std::uint32_t>(names_.size() - 1),
-                               static_cast<std::uint32_t>(p.cmpt)});
+        waiting_[t].push_back({p.PNR, static_cast<std::uint32_t>(names_.size() - 1), cmpt});
     }
 }
 
@@ -129,8 +128,7 @@ ledger ledger_builder::finish() {
         sort_waiting(found, scratch);
         std::vector<waitlist>& list = l_.waiting[t];
         list.reserve(found.size());
-        for (const waiting_entry& w : found)
-            list.push_back({names_[w.name], w.PNR, static_cast<int>(w.cmpt)});
+        for (const waiting_entry& w : found) list.push_back({names_[w.name], w.PNR, w.cmpt});
         std::vector<waiting_entry>().swap(found);
     }
     for (const damaged_file& f : damaged_)

@@ -17,16 +17,16 @@ bool text_store::someone_waits(train_id t, compartment c) const {
 void text_store::count_waiting(int train) {
     waiting_for_[train] = {};
     for (const waitlist& w : trains_[train].wt)
-        if (const auto c = compartment_from_code(w.cmpt)) ++waiting_for_[train][slot_of(*c)];
+        if (w.cmpt) ++waiting_for_[train][slot_of(*w.cmpt)];
 }
 
 void text_store::add_waiting(train_id t, waitlist entry) {
-    if (const auto c = compartment_from_code(entry.cmpt)) ++waiting_for_[index_of(t)][slot_of(*c)];
+    if (entry.cmpt) ++waiting_for_[index_of(t)][slot_of(*entry.cmpt)];
     state_of(t).wt.push_back(std::move(entry));
 }
 
 void text_store::drop_waiting(train_id t, std::vector<waitlist>::iterator entry) {
-    if (const auto c = compartment_from_code(entry->cmpt)) --waiting_for_[index_of(t)][slot_of(*c)];
+    if (entry->cmpt) --waiting_for_[index_of(t)][slot_of(*entry->cmpt)];
     state_of(t).wt.erase(entry);
 }
 
@@ -96,7 +96,7 @@ booking_result text_store::book(const booking_request& r) {
         ++t.seats(r.cmpt);
         held_.hold(r.train, r.cmpt, p.seatno);
     } else {
-        add_waiting(r.train, {std::string(r.user), p.PNR, p.cmpt});
+        add_waiting(r.train, {std::string(r.user), p.PNR, r.cmpt});
     }
     train_dirty_[index_of(r.train)] = true;
     out.status = op_status::done;
@@ -172,7 +172,7 @@ text_store::promotion text_store::offer_free_seat(train_id t, compartment c) {
 text_store::served text_store::first_served(train_id t, compartment c) {
     train_state& state = state_of(t);
     for (auto entry = state.wt.begin(); entry != state.wt.end(); ++entry) {
-        if (entry->cmpt != code_of(c)) continue;
+        if (entry->cmpt != c) continue;
         auto a = read_account(entry->p_user);
         // A file that cannot be read now is no reason to pass its passenger over.
         if (!a && !a.absent()) return {entry, {}, 0, true};

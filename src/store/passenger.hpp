@@ -29,7 +29,8 @@ struct passenger {
 
 // The record holds the public numbers of its train, compartment and stations, as the stores
 // keep them, so that a line naming what the railway does not have is still a booking to list,
-// cancel and report. These two are the one way between those numbers and the catalogue's ids.
+// cancel and report. The three below are the one way between those numbers and the
+// catalogue's ids.
 
 // The record of a booking on a train, compartment and journey of the railway.
 [[nodiscard]] inline passenger booking_record(long long pnr, train_id train, compartment cmpt,

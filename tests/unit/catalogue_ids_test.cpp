@@ -17,7 +17,7 @@ TEST(catalogue_ids, an_index_is_an_id_only_inside_its_table) {
         bool station;
         bool train;
     } table[] = {
-        {INT_MIN, false, false}, {-1, false, false}, {0, true, true},   {11, true, true},
+        {INT_MIN, false, false}, {-1, false, false}, {0, true, true},    {11, true, true},
         {12, true, false},       {33, true, false},  {34, false, false}, {INT_MAX, false, false},
     };
     for (const auto& c : table) {

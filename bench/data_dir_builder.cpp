@@ -32,7 +32,7 @@ passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
         p.seatno = ++*taken;
     } else {
         p.status = status_waiting;
-        t.wt.push_back({a.user, p.PNR, cmpt});
+        t.wt.push_back({a.user, p.PNR, *c});
     }
     a.bookings.push_back(p);
     return p;

@@ -7,7 +7,7 @@ class_load load_of(const railway_snapshot& s, train_id t, compartment c) {
     load.taken = static_cast<int>(taken_seats(s, t, c).size());
     load.free = compartment_seats - load.taken;
     for (const waitlist& w : s.waiting[index_of(t)])
-        if (w.cmpt == code_of(c)) ++load.waiting;
+        if (w.cmpt == c) ++load.waiting;
     return load;
 }
 

@@ -81,19 +81,18 @@ std::string head(std::string_view where) {
 }  // namespace
 
 std::string load_table_json(const railway_snapshot& s, std::string_view where) {
-    std::array<train_id, train_count> every{};
-    for (int i = 0; i < train_count; ++i) every[i] = train_id{i};
     const auto train_object = [&](train_id t) {
         return concat({"{", train_head(t), ",", classes(s, t, false), "}"});
     };
-    return concat({head(where), field("trains", joined('[', every, train_object, ']')), "}\n"});
+    return concat(
+        {head(where), field("trains", joined('[', all_trains, train_object, ']')), "}\n"});
 }
 
 std::string train_map_json(const railway_snapshot& s, train_id t, std::string_view where) {
     const auto entry = [](const waitlist& w) {
         return concat({"{", field("pnr", number(w.PNR)), ",",
                        field("user", json_string(w.p_user.view())), ",",
-                       field("class", number(w.cmpt)), "}"});
+                       field("class", number(w.cmpt ? code_of(*w.cmpt) : 0)), "}"});
     };
     return concat({head(where), train_head(t), ",", classes(s, t, true), ",",
                    field("waiting_list", joined('[', s.waiting[index_of(t)], entry, ']')), "}\n"});

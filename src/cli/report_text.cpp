@@ -71,8 +71,7 @@ std::string load_table_text(const railway_snapshot& s, std::string_view where) {
     for (std::size_t k = 0; k < compartment_count; ++k) text += class_words;
     text += '\n';
     std::array<class_load, compartment_count> all{};
-    for (int i = 0; i < train_count; ++i) {
-        const train_id t{i};
+    for (const train_id t : all_trains) {
         std::array<class_load, compartment_count> row{};
         for (const compartment c : all_compartments) {
             row[slot_of(c)] = load_of(s, t, c);
@@ -109,9 +108,8 @@ std::string waiting_list(const railway_snapshot& s, train_id t) {
     std::string text = concat({"Waiting list, longest waiting first (", std::to_string(list.size()),
                                "):\n  PNR          User              Class\n"});
     for (const waitlist& w : list) {
-        const auto c = compartment_from_code(w.cmpt);
         text += concat({"  ", left(std::to_string(w.PNR), 13), left(w.p_user.view(), 18),
-                        c ? compartment_name(*c) : "?", "\n"});
+                        w.cmpt ? compartment_name(*w.cmpt) : "?", "\n"});
     }
     return text;
 }

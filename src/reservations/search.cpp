@@ -29,8 +29,8 @@ bool yes(int key) {
     return key == 'Y' || key == 'y';
 }
 
-// A station menu number 1..34, asked until one is given; the station index comes back.
-int ask_station(console& con, std::string_view title, std::string_view note) {
+// A station menu number 1..34, asked until one is given; its station comes back.
+station_id ask_station(console& con, std::string_view title, std::string_view note) {
     for (;;) {
         con.clear();
         con.write(title);
@@ -39,14 +39,15 @@ int ask_station(console& con, std::string_view title, std::string_view note) {
         display_stations(con);
         con.write("\n\t\t CHOICE : ");
         const auto n = parse_whole_number(read_filled_line(con));
-        if (n && *n >= 1 && *n <= station_count) return *n - 1;
+        const auto station = n && *n >= 1 ? station_of_index(*n - 1) : std::nullopt;
+        if (station) return *station;
         warn(con, "\n\t\t WARNING : INVALID OPTION. RETRY.");
     }
 }
 
 std::optional<choice> search_by_trains(console& con);
 
-std::optional<choice> pick_found(console& con, int origin, int dest,
+std::optional<choice> pick_found(console& con, station_id origin, station_id dest,
                                  const std::vector<int>& found) {
     con.write("\n");
     for (std::size_t k = 0; k < found.size(); ++k) {
@@ -60,25 +61,26 @@ std::optional<choice> pick_found(console& con, int origin, int dest,
         warn(con, "\n\t\t\t WARNING : INVALID INPUT. RETURNING TO MENU");
         return std::nullopt;
     }
-    const int train = found[key - '1'];
+    const auto train = train_of_index(found[key - '1']);
+    if (!train) return std::nullopt;
     con.clear();
     con.write("\n\t\t\tCONFIRM BOOKING\t   ");
     con.write("\n\n\t\tROUTE:");
     con.write("\n\t\t------");
     con.write("\n\t\tSTATIONS\t\tTIME");
     con.write("\n\t\t--------\t\t----");
-    display_route(con, train);
+    display_route(con, index_of(*train));
     con.write("\n\n\t\t NOTE : PRESS Y TO CONFIRM BOOKING. ANY OTHER TO EXIT.");
     if (!yes(con.read_key())) return std::nullopt;
-    return choice{station_id{origin}, station_id{dest}, train_id{train}};
+    return choice{origin, dest, *train};
 }
 
 std::optional<choice> search_by_stations(console& con) {
-    const int origin = ask_station(con, "\n\t\t\t NEW BOOKING\t",
-                                   "\n\n\t\t NOTE : Choose Where you wish to travel from.");
-    const int dest =
+    const station_id origin = ask_station(con, "\n\t\t\t NEW BOOKING\t",
+                                          "\n\n\t\t NOTE : Choose Where you wish to travel from.");
+    const station_id dest =
         ask_station(con, "\n\t\t\t NEW BOOKING\t   ", "\n\n\t\t NOTE : Choose Destination.");
-    const std::vector<int> found = search_trains(origin, dest);
+    const std::vector<int> found = search_trains(index_of(origin), index_of(dest));
     con.clear();
     con.write("\n\t\t\t NEW BOOKING\t   ");
     if (!found.empty()) return pick_found(con, origin, dest, found);
@@ -120,23 +122,24 @@ std::optional<choice> search_by_trains(console& con) {
     for (;;) {
         draw_train_list(con);
         const auto n = parse_whole_number(read_filled_line(con));
-        if (!n || *n < 1 || *n > train_count) {
+        const auto chosen = n && *n >= 1 ? train_of_index(*n - 1) : std::nullopt;
+        if (!chosen) {
             con.write(invalid);
             continue;
         }
-        const int train = *n - 1;
+        const train_id train = *chosen;
         con.write("\n\t\t NOTE : PRESS 1 TO VIEW ROUTE. 0 TO BOOK.");
         const int key = con.read_key();
         if (key == '1') {
-            const route_answer a = view_route(con, train);
+            const route_answer a = view_route(con, index_of(train));
             if (a == route_answer::leave) return std::nullopt;
             if (a == route_answer::back) continue;
         } else if (key != '0') {
             con.write(invalid);
             continue;
         }
-        return choice{station_id{trains[train].frto[0]}, station_id{trains[train].frto[1]},
-                      train_id{train}};
+        const auto [origin, dest] = ends_of(train);
+        return choice{origin, dest, train};
     }
 }
 

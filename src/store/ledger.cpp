@@ -45,24 +45,23 @@ scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visi
 
 void ledger_builder::booking(std::string_view user, const passenger& p) {
     l_.highest_pnr = std::max(l_.highest_pnr, p.PNR);
-    const auto train = train_index(p.train_no);
-    const auto cmpt = compartment_from_code(p.cmpt);
+    const auto at = compartment_booked(p);
     if (!rules::known(p)) l_.unknown.push_back(rules::unknown_booking(user, p));
-    if (!train || !cmpt) return;
-    const int t = index_of(*train);
+    if (!at) return;
+    const auto [train, cmpt] = *at;
+    const int t = index_of(train);
     if (p.status == status_confirmed) {
-        ++l_.confirmed[t][slot_of(*cmpt)];
-        if (l_.held.holders(*train, *cmpt, p.seatno) > 0)
+        ++l_.confirmed[t][slot_of(cmpt)];
+        if (l_.held.holders(train, cmpt, p.seatno) > 0)
             l_.double_seats.push_back(rules::seat_held_twice(p.train_no, p.cmpt, p.seatno));
-        l_.held.hold(*train, *cmpt, p.seatno);
+        l_.held.hold(train, cmpt, p.seatno);
     } else if (p.status == status_waiting) {
         // The bookings of an account come together.
         if (names_.empty() || user != last_user_) {
             names_.emplace_back(user);
             last_user_ = user;
         }
-        waiting_[t].push_back({p.PNR, static_cast<std::uint32_t>(names_.size() - 1),
-                               static_cast<std::uint32_t>(p.cmpt)});
+        waiting_[t].push_back({p.PNR, static_cast<std::uint32_t>(names_.size() - 1), cmpt});
     }
 }
 
@@ -129,8 +128,7 @@ ledger ledger_builder::finish() {
         sort_waiting(found, scratch);
         std::vector<waitlist>& list = l_.waiting[t];
         list.reserve(found.size());
-        for (const waiting_entry& w : found)
-            list.push_back({names_[w.name], w.PNR, static_cast<int>(w.cmpt)});
+        for (const waiting_entry& w : found) list.push_back({names_[w.name], w.PNR, w.cmpt});
         std::vector<waiting_entry>().swap(found);
     }
     for (const damaged_file& f : damaged_)

@@ -77,7 +77,7 @@ class ledger_builder : public record_visitor {
     struct waiting_entry {
         long long PNR;
         std::uint32_t name;
-        std::uint32_t cmpt;
+        compartment cmpt;
     };
     void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
 

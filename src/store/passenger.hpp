@@ -1,6 +1,10 @@
 #pragma once
 // One booking as the desk holds it, whatever store keeps it.
 #include <array>
+#include <optional>
+
+#include "catalogue/catalogue.hpp"
+#include "catalogue/compartment.hpp"
 
 namespace railway {
 
@@ -22,5 +26,36 @@ struct passenger {
 
     bool operator==(const passenger&) const = default;
 };
+
+// The record holds the public numbers of its train, compartment and stations, as the stores
+// keep them, so that a line naming what the railway does not have is still a booking to list,
+// cancel and report. The three below are the one way between those numbers and the
+// catalogue's ids.
+
+// The record of a booking on a train, compartment and journey of the railway.
+[[nodiscard]] inline passenger booking_record(long long pnr, train_id train, compartment cmpt,
+                                              std::array<station_id, 2> frto, char status,
+                                              int seat) {
+    return {pnr,           train_of(train).train_no,
+            code_of(cmpt), {index_of(frto[0]), index_of(frto[1])},
+            status,        seat};
+}
+
+// The train and compartment a record names, or nothing when the railway has no such train or
+// no such compartment.
+struct booked_compartment {
+    train_id train;
+    compartment cmpt;
+};
+[[nodiscard]] constexpr std::optional<booked_compartment> compartment_booked(const passenger& p) {
+    const auto train = train_index(p.train_no);
+    const auto cmpt = compartment_from_code(p.cmpt);
+    if (!train || !cmpt) return std::nullopt;
+    return booked_compartment{*train, *cmpt};
+}
+// Whether the record names two stations of the railway.
+[[nodiscard]] constexpr bool journey_known(const passenger& p) {
+    return station_of_index(p.frto[0]) && station_of_index(p.frto[1]);
+}
 
 }  // namespace railway

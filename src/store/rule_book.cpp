@@ -9,10 +9,6 @@ namespace railway::rules {
 
 namespace {
 
-bool known_station(int index) {
-    return index >= 0 && index < station_count;
-}
-
 bool known_status(char status) {
     return status == status_confirmed || status == status_waiting;
 }
@@ -54,15 +50,14 @@ std::string verifier_outside_rules(std::string_view name) {
 }
 
 bool known(const passenger& p) {
-    return train_index(p.train_no) && known_station(p.frto[0]) && known_station(p.frto[1]) &&
-           compartment_from_code(p.cmpt) && known_status(p.status);
+    return compartment_booked(p) && journey_known(p) && known_status(p.status);
 }
 
 std::string unknown_booking(std::string_view user, const passenger& p) {
     std::vector<std::string> what;
     if (!train_index(p.train_no)) what.push_back("train " + std::to_string(p.train_no));
     for (const int station : p.frto)
-        if (!known_station(station)) what.push_back("station " + std::to_string(station));
+        if (!station_of_index(station)) what.push_back("station " + std::to_string(station));
     if (!compartment_from_code(p.cmpt)) what.push_back("compartment " + std::to_string(p.cmpt));
     if (!known_status(p.status)) what.push_back("status " + shown(std::string_view(&p.status, 1)));
     return "PNR " + std::to_string(p.PNR) + " of " + shown(user) + " names " + listed(what) +

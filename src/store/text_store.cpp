@@ -98,8 +98,8 @@ bool text_store::save_at_exit() {
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return false;
     bool ok = !pnr_dirty_ || save_pnr();
-    for (int i = 0; i < train_count; ++i)
-        if (train_dirty_[i]) ok = save_train(train_id{i}) && ok;
+    for (const train_id t : all_trains)
+        if (train_dirty_[index_of(t)]) ok = save_train(t) && ok;
     return ok;
 }
 

@@ -17,16 +17,16 @@ bool text_store::someone_waits(train_id t, compartment c) const {
 void text_store::count_waiting(int train) {
     waiting_for_[train] = {};
     for (const waitlist& w : trains_[train].wt)
-        if (const auto c = compartment_from_code(w.cmpt)) ++waiting_for_[train][slot_of(*c)];
+        if (w.cmpt) ++waiting_for_[train][slot_of(*w.cmpt)];
 }
 
 void text_store::add_waiting(train_id t, waitlist entry) {
-    if (const auto c = compartment_from_code(entry.cmpt)) ++waiting_for_[index_of(t)][slot_of(*c)];
+    if (entry.cmpt) ++waiting_for_[index_of(t)][slot_of(*entry.cmpt)];
     state_of(t).wt.push_back(std::move(entry));
 }
 
 void text_store::drop_waiting(train_id t, std::vector<waitlist>::iterator entry) {
-    if (const auto c = compartment_from_code(entry->cmpt)) --waiting_for_[index_of(t)][slot_of(*c)];
+    if (entry->cmpt) --waiting_for_[index_of(t)][slot_of(*entry->cmpt)];
     state_of(t).wt.erase(entry);
 }
 
@@ -42,9 +42,7 @@ io_result<bool> text_store::compartment_full(train_id t, compartment c) {
 booking_result text_store::book(const booking_request& r) {
     booking_result out;
     passenger& p = out.p;
-    p.frto = {index_of(r.origin), index_of(r.dest)};
-    p.train_no = train_of(r.train).train_no;
-    p.cmpt = code_of(r.cmpt);
+    p = booking_record(0, r.train, r.cmpt, {r.origin, r.dest}, 0, 0);
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return out;
     // A seat left free for someone who waits (a promotion that could not be written) is
@@ -98,7 +96,7 @@ booking_result text_store::book(const booking_request& r) {
         ++t.seats(r.cmpt);
         held_.hold(r.train, r.cmpt, p.seatno);
     } else {
-        add_waiting(r.train, {std::string(r.user), p.PNR, p.cmpt});
+        add_waiting(r.train, {std::string(r.user), p.PNR, r.cmpt});
     }
     train_dirty_[index_of(r.train)] = true;
     out.status = op_status::done;
@@ -144,22 +142,22 @@ cancel_result text_store::cancel(std::string_view user, const passenger& listed)
         return out;
     }
     out.status = op_status::done;
-    const auto train = train_index(p.train_no);
-    const auto cmpt = compartment_from_code(p.cmpt);
+    const auto at = compartment_booked(p);
     // A record of no known train or compartment changes no train.
-    if (!train || !cmpt) return out;
-    train_state& t = state_of(*train);
+    if (!at) return out;
+    const auto [train, cmpt] = *at;
+    train_state& t = state_of(train);
     if (p.status == status_confirmed) {
-        if (t.seats(*cmpt) > 0) --t.seats(*cmpt);
-        held_.release(*train, *cmpt, p.seatno);
-        if (offer_free_seat(*train, *cmpt) == promotion::failed)
+        if (t.seats(cmpt) > 0) --t.seats(cmpt);
+        held_.release(train, cmpt, p.seatno);
+        if (offer_free_seat(train, cmpt) == promotion::failed)
             out.status = op_status::done_promotion_pending;
     } else if (p.status == status_waiting) {
         const auto entry = std::find_if(t.wt.begin(), t.wt.end(),
                                         [&](const waitlist& w) { return w.PNR == p.PNR; });
-        if (entry != t.wt.end()) drop_waiting(*train, entry);
+        if (entry != t.wt.end()) drop_waiting(train, entry);
     }
-    train_dirty_[index_of(*train)] = true;
+    train_dirty_[index_of(train)] = true;
     return out;
 }
 
@@ -174,14 +172,15 @@ text_store::promotion text_store::offer_free_seat(train_id t, compartment c) {
 text_store::served text_store::first_served(train_id t, compartment c) {
     train_state& state = state_of(t);
     for (auto entry = state.wt.begin(); entry != state.wt.end(); ++entry) {
-        if (entry->cmpt != code_of(c)) continue;
+        if (entry->cmpt != c) continue;
         auto a = read_account(entry->p_user);
         // A file that cannot be read now is no reason to pass its passenger over.
         if (!a && !a.absent()) return {entry, {}, 0, true};
         if (!a) continue;
         const auto q =
             std::find_if(a->bookings.begin(), a->bookings.end(), [&](const passenger& b) {
-                return b.PNR == entry->PNR && b.status == status_waiting && b.cmpt == code_of(c);
+                return b.PNR == entry->PNR && b.status == status_waiting &&
+                       compartment_from_code(b.cmpt) == c;
             });
         // An entry whose booking has gone keeps its place until the next start drops it.
         if (q == a->bookings.end()) continue;

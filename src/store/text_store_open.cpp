@@ -155,7 +155,8 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     const long long counter = cPNR_;
     adopt(l);
     read_buffer text;
-    for (int i = 0; i < train_count; ++i) {
+    for (const train_id t : all_trains) {
+        const int i = index_of(t);
         const auto read = read_file_into(fs_, layout_.train_path(i), text);
         // The file as Exit would write it: the usual case, and the cheap one.
         train_dirty_[i] = false;
@@ -164,9 +165,8 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
         // The same state in other white space: nothing to repair, but not Exit's bytes.
         train_dirty_[i] = true;
         if (parsed && !parsed->damaged && parsed->state == trains_[i]) continue;
-        notes.push_back(save_train(train_id{i})
-                            ? "Repaired " + train_label(i) + " from the account files."
-                            : "Could not write the repaired " + train_label(i) + ".");
+        notes.push_back(save_train(t) ? "Repaired " + train_label(i) + " from the account files."
+                                      : "Could not write the repaired " + train_label(i) + ".");
     }
     if (!counter_read || counter < cPNR_) {
         notes.push_back(save_pnr() ? rules::repaired_pnr_counter()
@@ -179,8 +179,8 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
 // Whatever left a seat free while someone waits for it (a cancellation stopped before its
 // promotion, a promotion that could not be written), the first of them gets it now.
 void text_store::give_owed_seats(std::vector<std::string>& notes) {
-    for (int i = 0; i < train_count; ++i) {
-        const train_id t{i};
+    for (const train_id t : all_trains) {
+        const int i = index_of(t);
         bool changed = false;
         for (const compartment c : all_compartments) {
             promotion p = offer_free_seat(t, c);

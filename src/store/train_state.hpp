@@ -15,10 +15,10 @@ namespace railway {
 struct waitlist {
     short_name p_user;
     long long PNR = 0;
-    // The compartment the booking waits for, when known (0 when not). Not stored in the file:
-    // learned from the account files, it lets a promotion pass over entries that wait for
-    // another compartment without reading their files.
-    int cmpt = 0;
+    // The compartment the booking waits for, when known. Not stored in the file: learned from
+    // the account files, it lets a promotion pass over entries that wait for another
+    // compartment without reading their files.
+    std::optional<compartment> cmpt{};
 
     // The entry is its passenger and PNR; the compartment only says where to look.
     bool operator==(const waitlist& o) const { return p_user == o.p_user && PNR == o.PNR; }
@@ -27,7 +27,7 @@ struct waitlist {
 // Whether any entry of the list waits for the compartment.
 [[nodiscard]] inline bool waits_for(std::span<const waitlist> wt, compartment c) {
     for (const waitlist& w : wt)
-        if (w.cmpt == code_of(c)) return true;
+        if (w.cmpt == c) return true;
     return false;
 }
 

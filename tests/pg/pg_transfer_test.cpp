@@ -39,7 +39,7 @@ void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
     }
     for (const auto& [pnr, w] : waiting)
         trains[index_of(*train_index(w.second.train_no))].wt.push_back(
-            {w.first, pnr, w.second.cmpt});
+            {w.first, pnr, compartment_from_code(w.second.cmpt)});
     for (int i = 0; i < train_count; ++i)
         write_text(layout.train_path(i), format_train_state(trains[i]));
     write_text(layout.pnr_path(), format_pnr(cPNR));

@@ -34,11 +34,11 @@ TEST_P(report_on, every_seat_taken_and_the_waiting_list_in_order) {
                 EXPECT_EQ(got.held.holders(train_id{i}, c, seat), taken ? 1 : 0)
                     << "train " << i << " class " << code_of(c) << " seat " << seat;
             }
-    const std::vector<waitlist> carol_waits = {{"carol33", seeded.carol_pnr, 3}};
+    const std::vector<waitlist> carol_waits = {{"carol33", seeded.carol_pnr, compartment::nonac1}};
     for (int i = 0; i < train_count; ++i) {
         EXPECT_EQ(got.waiting[i],
                   i == index_of(seeded_train) ? carol_waits : std::vector<waitlist>{});
-        for (const waitlist& w : got.waiting[i]) EXPECT_EQ(w.cmpt, 3);
+        for (const waitlist& w : got.waiting[i]) EXPECT_EQ(w.cmpt, compartment::nonac1);
     }
     const auto bobby = s.get().bookings_of("bobby22");
     ASSERT_TRUE(bobby);

@@ -22,8 +22,9 @@ railway_snapshot sample() {
         s.held.hold(t12680, compartment::nonac1, seat);
         s.held.hold(train_id{11}, compartment::nonac2, seat);
     }
-    s.waiting[3] = {{"dora44", 1000000070, 3}, {"erin555", 1000000075, 3}};
-    s.waiting[11] = {{"fred6666", 1000000080, 4}};
+    s.waiting[3] = {{"dora44", 1000000070, compartment::nonac1},
+                    {"erin555", 1000000075, compartment::nonac1}};
+    s.waiting[11] = {{"fred6666", 1000000080, compartment::nonac2}};
     return s;
 }
 
@@ -86,7 +87,7 @@ TEST(report, a_train_shows_each_seat_map_and_its_waiting_list_in_order) {
 TEST(report, long_waiting_lists_still_fit_80_columns) {
     railway_snapshot s = sample();
     for (int k = 0; k < 24999; ++k)
-        for (int c = 1; c <= compartment_count; ++c)
+        for (const compartment c : all_compartments)
             s.waiting[0].push_back({"zed9999", 2000000000 + k, c});
     const std::string text = load_table_text(s, "./railway dbs");
     expect_fits_80_columns(text);

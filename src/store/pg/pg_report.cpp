@@ -32,7 +32,7 @@ pg::rows pg_store::read_state(railway_snapshot& into) {
     for (int i = 0; i < waiting.count(); ++i)
         if (const auto at = place_of(waiting, i, 0, 1))
             into.waiting[index_of(at->train)].push_back(
-                {waiting.text(i, 3), waiting.integer(i, 2).value_or(0), code_of(at->cmpt)});
+                {waiting.text(i, 3), waiting.integer(i, 2).value_or(0), at->cmpt});
     return waiting;
 }
 

@@ -215,8 +215,7 @@ io_result<std::vector<passenger>> pg_store::bookings_of(std::string_view user) {
 }
 
 io_result<bool> pg_store::compartment_full(train_id train, compartment cmpt) {
-    if (index_of(train) < 0 || index_of(train) >= train_count) return damaged();
-    const std::string train_no = std::to_string(trains[index_of(train)].train_no);
+    const std::string train_no = std::to_string(train_of(train).train_no);
     const std::string code = std::to_string(code_of(cmpt));
     const std::string seats = std::to_string(compartment_seats);
     const std::array<std::string_view, 3> p = {train_no, code, seats};
@@ -227,8 +226,7 @@ io_result<bool> pg_store::compartment_full(train_id train, compartment cmpt) {
 
 booking_result pg_store::book(const booking_request& q) {
     booking_result result;
-    if (index_of(q.train) < 0 || index_of(q.train) >= train_count) return result;
-    const std::string train_no = std::to_string(trains[index_of(q.train)].train_no);
+    const std::string train_no = std::to_string(train_of(q.train).train_no);
     const std::string code = std::to_string(code_of(q.cmpt));
     const std::string origin = std::to_string(index_of(q.origin));
     const std::string dest = std::to_string(index_of(q.dest));
@@ -244,12 +242,9 @@ booking_result pg_store::book(const booking_request& q) {
             if (status != "f") result.status = op_status::failed;
             return result;
         }
-        result.p = passenger{s.reply.integer(0, 0).value_or(0),
-                             trains[index_of(q.train)].train_no,
-                             code_of(q.cmpt),
-                             {index_of(q.origin), index_of(q.dest)},
-                             status.front(),
-                             static_cast<int>(s.reply.integer(0, 1).value_or(0))};
+        result.p =
+            booking_record(s.reply.integer(0, 0).value_or(0), q.train, q.cmpt, {q.origin, q.dest},
+                           status.front(), static_cast<int>(s.reply.integer(0, 1).value_or(0)));
         return result;
     }
     if (s.status != op_status::unknown || !s.abandoned) return result;

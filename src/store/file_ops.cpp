@@ -27,10 +27,10 @@ io_result<void> remove_own(file_system& fs, const std::string& path) {
 // A write that takes nothing would take nothing again.
 io_result<void> write_all(file_system& fs, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const long n = fs.write(fd, bytes);
-        if (n < 0) return failure_of(static_cast<int>(n));
-        if (n == 0) return io_error(EIO);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        const io_result<std::size_t> n = fs.write(fd, bytes);
+        if (!n) return n.failure();
+        if (*n == 0) return io_error(EIO);
+        bytes.remove_prefix(*n);
     }
     return {};
 }
@@ -116,14 +116,15 @@ io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer&
         into.reserve_more(chunk);
         const std::size_t room =
             std::min(into.capacity_ - into.size_, max_file_size + 1 - into.size_);
-        const long n = fs.read(fd, std::span<char>(into.data_.get() + into.size_, room));
-        if (n < 0) return failure_of(static_cast<int>(n));
-        into.size_ += static_cast<std::size_t>(n);
+        const io_result<std::size_t> n =
+            fs.read(fd, std::span<char>(into.data_.get() + into.size_, room));
+        if (!n) return n.failure();
+        into.size_ += *n;
         if (into.size_ > max_file_size) return io_error(EFBIG);
-        if (n == 0) break;
+        if (*n == 0) break;
         // A regular file reads short only at its end: when that end is where its size said,
         // a further read would only say so again.
-        if (into.size_ == known && static_cast<std::size_t>(n) < room) break;
+        if (into.size_ == known && *n < room) break;
     }
     return into.view();
 }

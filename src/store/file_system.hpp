@@ -1,8 +1,8 @@
 #pragma once
 // Every file-system call of the store goes through this interface, so that tests can make a
 // call fail or forget what was never made durable, as a full disk or a power loss would.
-// A call says what it came to: done (or the descriptor it opened), or the errno it failed
-// with; read and write give the count of bytes, or -errno.
+// A call says what it came to: done (or the descriptor it opened, or the bytes it read or
+// wrote), or the errno it failed with.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -37,8 +37,8 @@ class file_system {
     virtual ~file_system() = default;
 
     [[nodiscard]] virtual io_result<int> open(const std::string& path, int flags, int mode) = 0;
-    [[nodiscard]] virtual long read(int fd, std::span<char> into) = 0;
-    [[nodiscard]] virtual long write(int fd, std::span<const char> bytes) = 0;
+    [[nodiscard]] virtual io_result<std::size_t> read(int fd, std::span<char> into) = 0;
+    [[nodiscard]] virtual io_result<std::size_t> write(int fd, std::span<const char> bytes) = 0;
     [[nodiscard]] virtual io_result<void> fsync(int fd) = 0;
     virtual io_result<void> close(int fd) = 0;
     [[nodiscard]] virtual io_result<void> rename(const std::string& from,
@@ -81,8 +81,8 @@ class file_system {
 class posix_file_system : public file_system {
   public:
     io_result<int> open(const std::string& path, int flags, int mode) override;
-    long read(int fd, std::span<char> into) override;
-    long write(int fd, std::span<const char> bytes) override;
+    io_result<std::size_t> read(int fd, std::span<char> into) override;
+    io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
     io_result<void> fsync(int fd) override;
     io_result<void> close(int fd) override;
     io_result<void> rename(const std::string& from, const std::string& to) override;

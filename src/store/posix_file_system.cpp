@@ -19,9 +19,6 @@ constexpr unsigned private_dir_mode = 0700;
 int result(int r) {
     return r < 0 ? -errno : r;
 }
-long result(long r) {
-    return r < 0 ? -errno : r;
-}
 // What a call that gives 0 or -1 came to.
 io_result<void> status(int r) {
     return done_or(result(r));
@@ -83,18 +80,20 @@ io_result<int> posix_file_system::open(const std::string& path, int flags, int m
         retried([&] { return ::openat(at.dir(), at.name(), open_flags(flags, at), mode); }));
 }
 
-long posix_file_system::read(int fd, std::span<char> into) {
+io_result<std::size_t> posix_file_system::read(int fd, std::span<char> into) {
     long n;
     do n = ::read(fd, into.data(), into.size());
     while (n < 0 && errno == EINTR);
-    return result(n);
+    if (n < 0) return failure_of(-errno);
+    return static_cast<std::size_t>(n);
 }
 
-long posix_file_system::write(int fd, std::span<const char> bytes) {
+io_result<std::size_t> posix_file_system::write(int fd, std::span<const char> bytes) {
     long n;
     do n = ::write(fd, bytes.data(), bytes.size());
     while (n < 0 && errno == EINTR);
-    return result(n);
+    if (n < 0) return failure_of(-errno);
+    return static_cast<std::size_t>(n);
 }
 
 io_result<void> posix_file_system::fsync(int fd) {

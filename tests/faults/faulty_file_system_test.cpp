@@ -49,12 +49,13 @@ const aimed_call aimed_calls[] = {
      [](file_system& fs, const std::string& p) {
          return on_open(fs, p, [&](int fd) {
              char c;
-             return fs.read(fd, std::span<char>(&c, 1));
+             return code_of(fs.read(fd, std::span<char>(&c, 1)));
          });
      }},
     {fs_call::write,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return fs.write(fd, std::string_view("x")); });
+         return on_open(fs, p,
+                        [&](int fd) { return code_of(fs.write(fd, std::string_view("x"))); });
      }},
     {fs_call::fsync,
      [](file_system& fs, const std::string& p) {
@@ -173,9 +174,9 @@ TEST(faulty_file_system, a_short_write_writes_half_then_the_next_write_fails) {
     d.fs.short_write(ends_with("/a.txt"), ENOSPC);
     const int fd = code_of(d.fs.open("/d/a.txt", O_WRONLY | O_TRUNC, 0));
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(d.fs.write(fd, std::string_view("abcdef")), 3);
-    EXPECT_EQ(d.fs.write(fd, std::string_view("def")), -ENOSPC);
-    EXPECT_EQ(d.fs.write(fd, std::string_view("def")), 3) << "the fault struck once";
+    EXPECT_EQ(code_of(d.fs.write(fd, std::string_view("abcdef"))), 3);
+    EXPECT_EQ(code_of(d.fs.write(fd, std::string_view("def"))), -ENOSPC);
+    EXPECT_EQ(code_of(d.fs.write(fd, std::string_view("def"))), 3) << "the fault struck once";
     EXPECT_EQ(code_of(d.fs.close(fd)), 0);
     EXPECT_EQ(d.disk.dump("/d").at("a.txt"), "abcdef");
     EXPECT_EQ(d.fs.strikes(), 1);

@@ -16,7 +16,7 @@ namespace {
 using files = std::map<std::string, std::string>;
 
 void write_text(file_system& fs, int fd, std::string_view text) {
-    ASSERT_EQ(fs.write(fd, text), static_cast<long>(text.size()));
+    ASSERT_EQ(code_of(fs.write(fd, text)), static_cast<long>(text.size()));
 }
 
 void sync_path(mem_file_system& fs, const std::string& path) {
@@ -31,7 +31,8 @@ std::string read_all(file_system& fs, const std::string& path) {
     if (fd < 0) return "<" + std::to_string(fd) + ">";
     std::string text;
     char chunk[4];
-    for (long n; (n = fs.read(fd, chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    for (long n; (n = code_of(fs.read(fd, chunk))) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
     EXPECT_EQ(code_of(fs.close(fd)), 0);
     return text;
 }
@@ -118,7 +119,7 @@ TEST(mem_file_system, rename_replaces_the_target_in_one_step) {
     EXPECT_EQ(fs.dump("/d"), (files{{"a.txt", "new"}}));
     // The replaced file lives on for a descriptor that still has it open.
     char buf[8];
-    EXPECT_EQ(fs.read(old_fd, buf), 3);
+    EXPECT_EQ(code_of(fs.read(old_fd, buf)), 3);
     EXPECT_EQ(std::string_view(buf, 3), "old");
     EXPECT_EQ(code_of(fs.close(old_fd)), 0);
 }
@@ -186,7 +187,7 @@ TEST(mem_file_system, calls_fail_as_posix_says) {
         {"read of a closed descriptor",
          [](auto& fs) {
              char c;
-             return fs.read(99, std::span<char>(&c, 1));
+             return code_of(fs.read(99, std::span<char>(&c, 1)));
          },
          -EBADF},
     };
@@ -206,7 +207,7 @@ TEST(mem_file_system, descriptors_keep_their_own_offsets_and_append_goes_to_the_
     const int a = code_of(fs.open("/f.txt", O_RDWR, 0));
     const int b = code_of(fs.open("/f.txt", O_WRONLY | O_APPEND, 0));
     char c;
-    EXPECT_EQ(fs.read(a, std::span<char>(&c, 1)), 1);
+    EXPECT_EQ(code_of(fs.read(a, std::span<char>(&c, 1))), 1);
     write_text(fs, a, "X");
     write_text(fs, b, "Y");
     EXPECT_EQ(read_all(fs, "/f.txt"), "aXcY");
@@ -230,11 +231,11 @@ TEST(stopping_file_system, a_stop_strikes_after_the_chosen_mutating_call) {
     EXPECT_EQ(fs.mutating_calls(), 3);
     EXPECT_TRUE(fs.stopped());
     // A stopped process does nothing more.
-    EXPECT_EQ(fs.write(fd, std::string_view("3")), -EIO);
+    EXPECT_EQ(code_of(fs.write(fd, std::string_view("3"))), -EIO);
     EXPECT_EQ(code_of(fs.remove("/f.txt")), -EIO);
     EXPECT_EQ(fs.mutating_calls(), 3);
     disk.end_process();
-    EXPECT_EQ(disk.write(fd, std::string_view("4")), -EBADF) << "its descriptors are gone";
+    EXPECT_EQ(code_of(disk.write(fd, std::string_view("4"))), -EBADF) << "its descriptors are gone";
     EXPECT_EQ(disk.dump("/"), (files{{"f.txt", "abc"}, {"g.txt", "12"}}));
     disk.power_loss();
     EXPECT_EQ(disk.dump("/"), (files{{"f.txt", "abc"}}));

@@ -57,6 +57,9 @@ struct fs_event {
 [[nodiscard]] inline int code_of(const io_result<int>& r) {
     return r ? *r : -errno_of(r);
 }
+[[nodiscard]] inline long code_of(const io_result<std::size_t>& r) {
+    return r ? static_cast<long>(*r) : -long{errno_of(r)};
+}
 
 // The call itself, made when a layer lets it through; passed without copying or allocating.
 class pending_call {
@@ -79,13 +82,13 @@ class forwarding_file_system : public file_system {
         auto call = [&] { return long{code_of(inner_.open(path, flags, mode))}; };
         return opened(around({fs_call::open, path, {}, -1, flags}, pending_call(call)));
     }
-    long read(int fd, std::span<char> into) override {
-        auto call = [&] { return inner_.read(fd, into); };
-        return around({fs_call::read, {}, {}, fd}, pending_call(call));
+    io_result<std::size_t> read(int fd, std::span<char> into) override {
+        auto call = [&] { return code_of(inner_.read(fd, into)); };
+        return counted(around({fs_call::read, {}, {}, fd}, pending_call(call)));
     }
-    long write(int fd, std::span<const char> bytes) override {
-        auto call = [&] { return inner_.write(fd, bytes); };
-        return around({fs_call::write, {}, {}, fd}, pending_call(call));
+    io_result<std::size_t> write(int fd, std::span<const char> bytes) override {
+        auto call = [&] { return code_of(inner_.write(fd, bytes)); };
+        return counted(around({fs_call::write, {}, {}, fd}, pending_call(call)));
     }
     io_result<void> fsync(int fd) override {
         return on_descriptor(fs_call::fsync, fd, &file_system::fsync);
@@ -144,6 +147,11 @@ class forwarding_file_system : public file_system {
     [[nodiscard]] static io_result<int> opened(long r) {
         if (r < 0) return failure_of(static_cast<int>(r));
         return static_cast<int>(r);
+    }
+    // The bytes a read or a write took, or its failure.
+    [[nodiscard]] static io_result<std::size_t> counted(long r) {
+        if (r < 0) return failure_of(static_cast<int>(r));
+        return static_cast<std::size_t>(r);
     }
     io_result<void> on_descriptor(fs_call kind, int fd, io_result<void> (file_system::*made)(int));
     io_result<void> on_path(fs_call kind, const std::string& path,

@@ -154,27 +154,27 @@ io_result<int> mem_file_system::open(const std::string& path, int flags, int mod
     return next_fd_++;
 }
 
-long mem_file_system::read(int fd, std::span<char> into) {
+io_result<std::size_t> mem_file_system::read(int fd, std::span<char> into) {
     descriptor* d = find(fd);
-    if (!d || !readable(d->flags)) return -EBADF;
-    if (d->file->is_dir) return -EISDIR;
+    if (!d || !readable(d->flags)) return failure_of(-EBADF);
+    if (d->file->is_dir) return failure_of(-EISDIR);
     const std::string& data = d->file->data;
-    if (d->offset >= data.size()) return 0;
+    if (d->offset >= data.size()) return std::size_t{0};
     const std::size_t n = std::min(into.size(), data.size() - d->offset);
     std::copy_n(data.begin() + static_cast<long>(d->offset), n, into.begin());
     d->offset += n;
-    return static_cast<long>(n);
+    return n;
 }
 
-long mem_file_system::write(int fd, std::span<const char> bytes) {
+io_result<std::size_t> mem_file_system::write(int fd, std::span<const char> bytes) {
     descriptor* d = find(fd);
-    if (!d || !writable(d->flags)) return -EBADF;
+    if (!d || !writable(d->flags)) return failure_of(-EBADF);
     std::string& data = d->file->data;
     if (d->flags & O_APPEND) d->offset = data.size();
     if (data.size() < d->offset + bytes.size()) data.resize(d->offset + bytes.size());
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<long>(d->offset));
     d->offset += bytes.size();
-    return static_cast<long>(bytes.size());
+    return bytes.size();
 }
 
 io_result<void> mem_file_system::fsync(int fd) {

@@ -26,8 +26,8 @@ class mem_file_system final : public file_system {
 
     // What a descriptor reads and writes is live at once, and durable only after its fsync.
     io_result<int> open(const std::string& path, int flags, int mode) override;
-    long read(int fd, std::span<char> into) override;
-    long write(int fd, std::span<const char> bytes) override;
+    io_result<std::size_t> read(int fd, std::span<char> into) override;
+    io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
     io_result<void> close(int fd) override;
     io_result<void> lock(int fd, lock_kind kind) override;
 

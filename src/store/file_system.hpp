@@ -51,7 +51,7 @@ class file_system {
     [[nodiscard]] virtual io_result<void> remove_dir(const std::string& path) = 0;
     // The names in a directory, without "." and "..".
     [[nodiscard]] virtual io_result<std::vector<std::string>> list(const std::string& dir) = 0;
-    // Takes, changes or gives back the advisory lock of an open file, not waiting (-EWOULDBLOCK
+    // Takes, changes or gives back the advisory lock of an open file, not waiting (EWOULDBLOCK
     // while another holds it so that it cannot be had); released when the file closes.
     [[nodiscard]] virtual io_result<void> lock(int fd, lock_kind kind) = 0;
 

@@ -30,7 +30,7 @@ struct io_failure {
 [[nodiscard]] inline io_failure unreachable() {
     return {io_error_kind::unreachable, 0};
 }
-// A negative errno as the file_system calls give it.
+// A negative errno as the system calls give it.
 [[nodiscard]] inline io_failure failure_of(int negative_errno) {
     return negative_errno == -ENOENT ? not_found() : io_error(-negative_errno);
 }
@@ -81,7 +81,7 @@ class [[nodiscard]] io_result<void> {
     io_failure failure_{};
 };
 
-// A file_system call's 0 or -errno.
+// A system call's 0 or -errno.
 [[nodiscard]] inline io_result<void> done_or(int zero_or_negative_errno) {
     if (zero_or_negative_errno == 0) return {};
     return failure_of(zero_or_negative_errno);

@@ -136,8 +136,8 @@ class forwarding_file_system : public file_system {
     }
 
   protected:
-    // Every call passes here on its way down. Gives the call's result, or a negative errno
-    // without making the call.
+    // Every call passes here on its way down, its result in the form code_of() gives. Gives
+    // the call's result, or a negative errno without making the call.
     virtual long around(const fs_event& /*e*/, pending_call call) { return call(); }
 
     [[nodiscard]] file_system& inner() { return inner_; }

@@ -17,29 +17,30 @@ using clock = std::chrono::steady_clock;
 
 }  // namespace
 
-int lock_within(file_system& fs, int fd, lock_kind kind, std::chrono::milliseconds limit) {
+io_result<void> lock_within(file_system& fs, int fd, lock_kind kind,
+                            std::chrono::milliseconds limit) {
     const auto deadline = clock::now() + limit;
     for (;;) {
-        const int r = fs.lock(fd, kind);
-        if (r != -EWOULDBLOCK || clock::now() >= deadline) return r;
+        const io_result<void> r = fs.lock(fd, kind);
+        if (errno_of(r) != EWOULDBLOCK || clock::now() >= deadline) return r;
         std::this_thread::sleep_for(retry_after);
     }
 }
 
 io_result<data_dir_lock> data_dir_lock::take(file_system& fs, const std::string& path) {
     unique_file dir(fs, fs.open_root(path));
-    if (!dir.valid()) return failure_of(dir.get());
+    if (!dir.valid()) return dir.failure();
     const auto info = fs.fstat(dir.get());
     if (!info) return info.failure();
     // Not even locked: a lock taken by whoever may not write the directory keeps its owner out.
     if (!trusted_dir(*info)) return io_error(EPERM);
     const auto deadline = clock::now() + wait_for_checks;
     for (;;) {
-        const int locked = fs.lock(dir.get(), lock_kind::exclusive);
-        if (locked == 0) break;
-        if (locked != -EWOULDBLOCK) return io_error(-locked);
+        const io_result<void> locked = fs.lock(dir.get(), lock_kind::exclusive);
+        if (locked) break;
+        if (errno_of(locked) != EWOULDBLOCK) return io_error(errno_of(locked));
         // A check holds it shared for a moment; a desk holds it exclusively for its run.
-        const bool desk = fs.lock(dir.get(), lock_kind::shared) == -EWOULDBLOCK;
+        const bool desk = errno_of(fs.lock(dir.get(), lock_kind::shared)) == EWOULDBLOCK;
         if (desk || clock::now() >= deadline) return io_error(EWOULDBLOCK);
         std::this_thread::sleep_for(retry_after);
     }
@@ -59,7 +60,7 @@ std::optional<operation_lock> operation_lock::open(file_system& fs, const std::s
 }
 
 operation_lock::held operation_lock::hold() {
-    const bool taken = lock_within(*fs_, dir_.get(), lock_kind::exclusive, wait_for_checks) == 0;
+    const bool taken = lock_within(*fs_, dir_.get(), lock_kind::exclusive, wait_for_checks).ok();
     return held(taken ? this : nullptr);
 }
 

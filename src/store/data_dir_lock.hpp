@@ -23,9 +23,9 @@ namespace railway {
 inline constexpr std::chrono::milliseconds wait_for_checks{5000};
 inline constexpr std::chrono::milliseconds wait_for_operation{2000};
 
-// Tries the lock again until it is had or the time is up: 0, or the -errno of the last try.
-[[nodiscard]] int lock_within(file_system& fs, int fd, lock_kind kind,
-                              std::chrono::milliseconds limit);
+// Tries the lock again until it is had or the time is up: done, or the last try's failure.
+[[nodiscard]] io_result<void> lock_within(file_system& fs, int fd, lock_kind kind,
+                                          std::chrono::milliseconds limit);
 
 class data_dir_lock {
   public:

@@ -27,7 +27,7 @@ std::string cannot_use(const std::string& path, int error) {
 void make_private(file_system& fs, int dir, const file_info& info, const std::string& path,
                   bool made_now, std::vector<std::string>& notes) {
     if ((info.mode & others_bits) == 0) return;
-    const bool narrowed = fs.fchmod(dir, info.mode & 0700) == 0;
+    const bool narrowed = fs.fchmod(dir, info.mode & 0700).ok();
     if (made_now && narrowed) return;
     notes.push_back((narrowed ? "Narrowed" : "Could not narrow") +
                     std::string(" the permissions of ") + quoted(path) + " to the owner only.");
@@ -37,8 +37,8 @@ void make_private(file_system& fs, int dir, const file_info& info, const std::st
 // that is not there is made by the start that follows.
 bool check_trains(file_system& fs, const std::string& trains_dir, data_dir_start& start) {
     unique_file dir(fs, fs.open(trains_dir, O_RDONLY | O_DIRECTORY, 0));
-    if (dir.get() == -ENOENT) return true;
-    const auto info = dir.valid() ? fs.fstat(dir.get()) : failure_of(dir.get());
+    if (!dir.valid() && dir.failure().kind == io_error_kind::not_found) return true;
+    const auto info = dir.valid() ? fs.fstat(dir.get()) : io_result<file_info>(dir.failure());
     if (!info) {
         start.refusal = cannot_use(trains_dir, info.failure().error);
         return false;

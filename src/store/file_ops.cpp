@@ -21,16 +21,16 @@ io_result<void> remove_own(file_system& fs, const std::string& path) {
     const auto info = fs.stat(path);
     if (!info) return info.failure().kind == io_error_kind::not_found ? not_found() : io_error(EIO);
     if (info->kind != file_kind::regular) return io_error(EPERM);
-    return done_or(fs.remove(path));
+    return fs.remove(path);
 }
 
 // A write that takes nothing would take nothing again.
 io_result<void> write_all(file_system& fs, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const long n = fs.write(fd, bytes);
-        if (n < 0) return failure_of(static_cast<int>(n));
-        if (n == 0) return io_error(EIO);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        const io_result<std::size_t> n = fs.write(fd, bytes);
+        if (!n) return n.failure();
+        if (*n == 0) return io_error(EIO);
+        bytes.remove_prefix(*n);
     }
     return {};
 }
@@ -41,20 +41,21 @@ enum class flush { now, later };
 // writing, then its close: the first of them that fails.
 io_result<void> fill(file_system& fs, unique_file& f, std::string_view content,
                      flush when = flush::now) {
-    io_result<void> done = done_or(fs.fchmod(f.get(), private_file_mode));
+    io_result<void> done = fs.fchmod(f.get(), private_file_mode);
     if (done) done = write_all(fs, f.get(), content);
-    if (done && when == flush::now) done = done_or(fs.fsync(f.get()));
-    const io_result<void> closed = done_or(f.reset());
+    if (done && when == flush::now) done = fs.fsync(f.get());
+    const io_result<void> closed = f.reset();
     return done ? closed : done;
 }
 
 // A new file under the name, never an old one opened again: a temporary name left by a stop
 // in create_exclusive is still a second name of the account file it made, and truncating it
 // would overwrite that account.
-[[nodiscard]] int open_new(file_system& fs, const std::string& path) {
+[[nodiscard]] io_result<int> open_new(file_system& fs, const std::string& path) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL;
-    int fd = fs.open(path, flags, private_file_mode);
-    if (fd == -EEXIST && remove_own(fs, path)) fd = fs.open(path, flags, private_file_mode);
+    io_result<int> fd = fs.open(path, flags, private_file_mode);
+    if (errno_of(fd) == EEXIST && remove_own(fs, path))
+        fd = fs.open(path, flags, private_file_mode);
     return fd;
 }
 
@@ -62,7 +63,7 @@ io_result<void> fill(file_system& fs, unique_file& f, std::string_view content,
 // umask may have taken the owner's own bits, so the mode is set as well as asked for.
 io_result<void> write_temp(file_system& fs, const std::string& temp, std::string_view content) {
     unique_file f(fs, open_new(fs, temp));
-    if (!f.valid()) return failure_of(f.get());
+    if (!f.valid()) return f.failure();
     const io_result<void> written = fill(fs, f, content);
     if (!written) (void)remove_own(fs, temp);
     return written;
@@ -76,9 +77,9 @@ std::string join(const std::string& dir, std::string_view name) {
 
 io_result<void> sync_directory(file_system& fs, const std::string& dir) {
     unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
-    if (!d.valid()) return failure_of(d.get());
-    const io_result<void> flushed = done_or(fs.fsync(d.get()));
-    const io_result<void> closed = done_or(d.reset());
+    if (!d.valid()) return d.failure();
+    const io_result<void> flushed = fs.fsync(d.get());
+    const io_result<void> closed = d.reset();
     return flushed ? closed : flushed;
 }
 
@@ -95,7 +96,7 @@ void read_buffer::reserve_more(std::size_t n) {
 io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
                                            read_buffer& into) {
     unique_file f(fs, fs.open(path, O_RDONLY | O_NONBLOCK, 0));
-    if (!f.valid()) return failure_of(f.get());
+    if (!f.valid()) return f.failure();
     return read_open_file(fs, f.get(), into);
 }
 
@@ -115,14 +116,15 @@ io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer&
         into.reserve_more(chunk);
         const std::size_t room =
             std::min(into.capacity_ - into.size_, max_file_size + 1 - into.size_);
-        const long n = fs.read(fd, std::span<char>(into.data_.get() + into.size_, room));
-        if (n < 0) return failure_of(static_cast<int>(n));
-        into.size_ += static_cast<std::size_t>(n);
+        const io_result<std::size_t> n =
+            fs.read(fd, std::span<char>(into.data_.get() + into.size_, room));
+        if (!n) return n.failure();
+        into.size_ += *n;
         if (into.size_ > max_file_size) return io_error(EFBIG);
-        if (n == 0) break;
+        if (*n == 0) break;
         // A regular file reads short only at its end: when that end is where its size said,
         // a further read would only say so again.
-        if (into.size_ == known && static_cast<std::size_t>(n) < room) break;
+        if (into.size_ == known && *n < room) break;
     }
     return into.view();
 }
@@ -130,10 +132,10 @@ io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer&
 namespace {
 
 // For reading and appending, or else for reading alone when writing is not allowed.
-int open_to_append(file_system& fs, const std::string& path, bool& writable) {
-    const int fd = fs.open(path, O_RDWR | O_APPEND | O_NONBLOCK, 0);
-    writable = fd >= 0;
-    return fd == -EACCES ? fs.open(path, O_RDONLY | O_NONBLOCK, 0) : fd;
+io_result<int> open_to_append(file_system& fs, const std::string& path, bool& writable) {
+    const io_result<int> fd = fs.open(path, O_RDWR | O_APPEND | O_NONBLOCK, 0);
+    writable = fd.ok();
+    return errno_of(fd) == EACCES ? fs.open(path, O_RDONLY | O_NONBLOCK, 0) : fd;
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ appendable_file::appendable_file(file_system& fs, const std::string& path)
     : fs_(fs), file_(fs, open_to_append(fs, path, writable_)) {}
 
 io_result<std::string_view> appendable_file::read(read_buffer& into) {
-    if (!file_.valid()) return failure_of(file_.get());
+    if (!file_.valid()) return file_.failure();
     auto text = read_open_file(fs_, file_.get(), into);
     read_ = text.ok();
     if (text) {
@@ -157,14 +159,14 @@ append_result appendable_file::append(std::string_view bytes) {
         return append_result::unchanged;
     // An older desk's file readable to others becomes private as it is written, as a rewrite
     // would make it; the flush below makes the mode durable with the line.
-    if ((mode_ & 077) != 0 && fs_.fchmod(file_.get(), private_file_mode) != 0)
+    if ((mode_ & 077) != 0 && !fs_.fchmod(file_.get(), private_file_mode))
         return append_result::unchanged;
-    if (write_all(fs_, file_.get(), bytes) && fs_.fsync(file_.get()) == 0) {
+    if (write_all(fs_, file_.get(), bytes) && fs_.fsync(file_.get())) {
         // Durable once flushed, whatever the close says.
         (void)file_.reset();
         return append_result::appended;
     }
-    const bool undone = fs_.ftruncate(file_.get(), size_) == 0 && fs_.fsync(file_.get()) == 0;
+    const bool undone = fs_.ftruncate(file_.get(), size_) && fs_.fsync(file_.get());
     return undone ? append_result::unchanged : append_result::unsure;
 }
 
@@ -196,9 +198,9 @@ io_result<void> keep_previous(file_system& fs, const std::string& target,
     const auto info = fs.stat(target);
     if (!info) return info.failure().kind == io_error_kind::not_found ? not_found() : io_error(EIO);
     if (info->kind != file_kind::regular) return not_found();
-    int r = fs.link(target, backup);
-    if (r == -EEXIST && remove_own(fs, backup)) r = fs.link(target, backup);
-    return done_or(r);
+    io_result<void> linked = fs.link(target, backup);
+    if (errno_of(linked) == EEXIST && remove_own(fs, backup)) linked = fs.link(target, backup);
+    return linked;
 }
 
 }  // namespace
@@ -218,7 +220,7 @@ write_outcome replace_file(file_system& fs, const std::string& dir, std::string_
         drop_backup();
         return write_outcome::unchanged;
     }
-    if (fs.rename(temp, target) != 0) {
+    if (!fs.rename(temp, target)) {
         (void)remove_own(fs, temp);
         drop_backup();
         return write_outcome::unchanged;
@@ -230,7 +232,7 @@ write_outcome replace_file(file_system& fs, const std::string& dir, std::string_
     // Whoever is told that the write failed must find the old content; when it cannot be put
     // back, the name holds the new content now, and either after a power loss.
     const io_result<void> undone =
-        had_previous ? done_or(fs.rename(backup, target)) : remove_own(fs, target);
+        had_previous ? fs.rename(backup, target) : remove_own(fs, target);
     return undone ? write_outcome::unchanged : write_outcome::unsure;
 }
 
@@ -240,10 +242,10 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
     // refuses a name that exists.
     const std::string temp = join(dir, temp_name);
     if (!write_temp(fs, temp, content)) return create_result::failed;
-    const int linked = fs.link(temp, join(dir, name));
+    const io_result<void> linked = fs.link(temp, join(dir, name));
     (void)remove_own(fs, temp);
-    if (linked == -EEXIST) return create_result::exists;
-    if (linked != 0) return create_result::failed;
+    if (errno_of(linked) == EEXIST) return create_result::exists;
+    if (!linked) return create_result::failed;
     if (sync_directory(fs, dir)) return create_result::created;
     // Whoever is told that no account was made must not find one: the name is ours, just made.
     (void)fs.remove(join(dir, name));
@@ -252,14 +254,14 @@ create_result create_exclusive(file_system& fs, const std::string& dir, std::str
 
 io_result<void> write_new_file(file_system& fs, const std::string& path, std::string_view content) {
     unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
-    if (!f.valid()) return failure_of(f.get());
+    if (!f.valid()) return f.failure();
     return fill(fs, f, content);
 }
 
 io_result<void> write_unflushed_file(file_system& fs, const std::string& path,
                                      std::string_view content) {
     unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
-    if (!f.valid()) return failure_of(f.get());
+    if (!f.valid()) return f.failure();
     const io_result<void> written = fill(fs, f, content, flush::later);
     if (!written) (void)fs.remove(path);
     return written;
@@ -271,7 +273,7 @@ std::string parent_of(const std::string& path) {
 }
 
 io_result<void> make_directory(file_system& fs, const std::string& path) {
-    const io_result<void> made = done_or(fs.mkdir(path));
+    const io_result<void> made = fs.mkdir(path);
     if (made) (void)sync_directory(fs, parent_of(path));
     return made;
 }
@@ -279,8 +281,8 @@ io_result<void> make_directory(file_system& fs, const std::string& path) {
 io_result<bool> cfileexists(file_system& fs, const std::string& filename) {
     unique_file f(fs, fs.open(filename, O_RDONLY | O_NONBLOCK, 0));
     if (f.valid()) return true;
-    if (f.get() == -ENOENT) return false;
-    return io_error(-f.get());
+    if (f.failure().kind == io_error_kind::not_found) return false;
+    return f.failure();
 }
 
 int not_regular_error(file_kind kind) {

@@ -30,7 +30,7 @@ struct io_failure {
 [[nodiscard]] inline io_failure unreachable() {
     return {io_error_kind::unreachable, 0};
 }
-// A negative errno as the file_system calls give it.
+// A negative errno as the system calls give it.
 [[nodiscard]] inline io_failure failure_of(int negative_errno) {
     return negative_errno == -ENOENT ? not_found() : io_error(-negative_errno);
 }
@@ -81,26 +81,31 @@ class [[nodiscard]] io_result<void> {
     io_failure failure_{};
 };
 
-// A file_system call's 0 or -errno.
+// A system call's 0 or -errno.
 [[nodiscard]] inline io_result<void> done_or(int zero_or_negative_errno) {
     if (zero_or_negative_errno == 0) return {};
     return failure_of(zero_or_negative_errno);
 }
 
-// The errno of what a file_system call came to: 0 when it was done, ENOENT when the name was
-// not there, EIO for a failure that carries none.
-[[nodiscard]] inline int errno_of(const io_result<void>& r) {
-    if (r) return 0;
-    switch (r.failure().kind) {
+// The errno of a failure: ENOENT when the name was not there, EIO for a failure that carries
+// none.
+[[nodiscard]] inline int errno_of(const io_failure& f) {
+    switch (f.kind) {
         case io_error_kind::not_found:
             return ENOENT;
         case io_error_kind::io_error:
-            return r.failure().error;
+            return f.error;
         case io_error_kind::damaged:
         case io_error_kind::unreachable:
             break;
     }
     return EIO;
+}
+
+// The errno of what a file_system call came to, 0 when it was done.
+template <typename T>
+[[nodiscard]] int errno_of(const io_result<T>& r) {
+    return r ? 0 : errno_of(r.failure());
 }
 
 }  // namespace railway

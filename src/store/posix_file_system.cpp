@@ -19,8 +19,14 @@ constexpr unsigned private_dir_mode = 0700;
 int result(int r) {
     return r < 0 ? -errno : r;
 }
-long result(long r) {
-    return r < 0 ? -errno : r;
+// What a call that gives 0 or -1 came to.
+io_result<void> status(int r) {
+    return done_or(result(r));
+}
+// A descriptor, or the -errno retried() gave.
+io_result<int> opened(int r) {
+    if (r < 0) return failure_of(r);
+    return r;
 }
 
 template <typename Call>
@@ -67,82 +73,85 @@ void set_private_mode(const beneath_path& at) {
 
 }  // namespace
 
-int posix_file_system::open(const std::string& path, int flags, int mode) {
+io_result<int> posix_file_system::open(const std::string& path, int flags, int mode) {
     const beneath_path at(roots_, path);
-    if (at.error() != 0) return at.error();
-    return retried([&] { return ::openat(at.dir(), at.name(), open_flags(flags, at), mode); });
+    if (at.error() != 0) return failure_of(at.error());
+    return opened(
+        retried([&] { return ::openat(at.dir(), at.name(), open_flags(flags, at), mode); }));
 }
 
-long posix_file_system::read(int fd, std::span<char> into) {
+io_result<std::size_t> posix_file_system::read(int fd, std::span<char> into) {
     long n;
     do n = ::read(fd, into.data(), into.size());
     while (n < 0 && errno == EINTR);
-    return result(n);
+    if (n < 0) return failure_of(-errno);
+    return static_cast<std::size_t>(n);
 }
 
-long posix_file_system::write(int fd, std::span<const char> bytes) {
+io_result<std::size_t> posix_file_system::write(int fd, std::span<const char> bytes) {
     long n;
     do n = ::write(fd, bytes.data(), bytes.size());
     while (n < 0 && errno == EINTR);
-    return result(n);
+    if (n < 0) return failure_of(-errno);
+    return static_cast<std::size_t>(n);
 }
 
-int posix_file_system::fsync(int fd) {
-    return result(::fsync(fd));
+io_result<void> posix_file_system::fsync(int fd) {
+    return status(::fsync(fd));
 }
 
-int posix_file_system::close(int fd) {
+io_result<void> posix_file_system::close(int fd) {
     std::erase_if(roots_, [fd](const held_root& r) { return r.fd == fd; });
-    return result(::close(fd));
+    return status(::close(fd));
 }
 
-int posix_file_system::rename(const std::string& from, const std::string& to) {
+io_result<void> posix_file_system::rename(const std::string& from, const std::string& to) {
     const beneath_path a(roots_, from);
     const beneath_path b(roots_, to);
-    if (a.error() != 0) return a.error();
-    if (b.error() != 0) return b.error();
-    return result(::renameat(a.dir(), a.name(), b.dir(), b.name()));
+    if (a.error() != 0) return failure_of(a.error());
+    if (b.error() != 0) return failure_of(b.error());
+    return status(::renameat(a.dir(), a.name(), b.dir(), b.name()));
 }
 
-int posix_file_system::link(const std::string& from, const std::string& to) {
+io_result<void> posix_file_system::link(const std::string& from, const std::string& to) {
     const beneath_path a(roots_, from);
     const beneath_path b(roots_, to);
-    if (a.error() != 0) return a.error();
-    if (b.error() != 0) return b.error();
-    return result(::linkat(a.dir(), a.name(), b.dir(), b.name(), 0));
+    if (a.error() != 0) return failure_of(a.error());
+    if (b.error() != 0) return failure_of(b.error());
+    return status(::linkat(a.dir(), a.name(), b.dir(), b.name(), 0));
 }
 
-int posix_file_system::remove(const std::string& path) {
+io_result<void> posix_file_system::remove(const std::string& path) {
     const beneath_path at(roots_, path);
-    if (at.error() != 0) return at.error();
-    return result(::unlinkat(at.dir(), at.name(), 0));
+    if (at.error() != 0) return failure_of(at.error());
+    return status(::unlinkat(at.dir(), at.name(), 0));
 }
 
-int posix_file_system::remove_dir(const std::string& path) {
+io_result<void> posix_file_system::remove_dir(const std::string& path) {
     const beneath_path at(roots_, path);
-    if (at.error() != 0) return at.error();
-    return result(::unlinkat(at.dir(), at.name(), AT_REMOVEDIR));
+    if (at.error() != 0) return failure_of(at.error());
+    return status(::unlinkat(at.dir(), at.name(), AT_REMOVEDIR));
 }
 
-int posix_file_system::sync_all(int fd) {
-    return result(::syncfs(fd));
+io_result<void> posix_file_system::sync_all(int fd) {
+    return status(::syncfs(fd));
 }
 
-int posix_file_system::mkdir(const std::string& path) {
+io_result<void> posix_file_system::mkdir(const std::string& path) {
     const beneath_path at(roots_, path);
-    if (at.error() != 0) return at.error();
-    if (::mkdirat(at.dir(), at.name(), private_dir_mode) != 0) return -errno;
+    if (at.error() != 0) return failure_of(at.error());
+    if (::mkdirat(at.dir(), at.name(), private_dir_mode) != 0) return failure_of(-errno);
     set_private_mode(at);
-    return 0;
+    return {};
 }
 
 io_result<std::vector<std::string>> posix_file_system::list(const std::string& dir) {
-    const int fd = open(dir, O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0) return failure_of(fd);
-    const std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), ::closedir);
+    const io_result<int> fd = open(dir, O_RDONLY | O_DIRECTORY, 0);
+    if (!fd) return fd.failure();
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(*fd), ::closedir);
     if (!d) {
         const int error = errno;
-        ::close(fd);
+        ::close(*fd);
         return io_error(error);
     }
     std::vector<std::string> names;
@@ -158,18 +167,18 @@ io_result<std::vector<std::string>> posix_file_system::list(const std::string& d
     return names;
 }
 
-int posix_file_system::lock(int fd, lock_kind kind) {
+io_result<void> posix_file_system::lock(int fd, lock_kind kind) {
     const int operation = kind == lock_kind::exclusive ? LOCK_EX
                           : kind == lock_kind::shared  ? LOCK_SH
                                                        : LOCK_UN;
-    return retried([&] { return ::flock(fd, operation | LOCK_NB); });
+    return done_or(retried([&] { return ::flock(fd, operation | LOCK_NB); }));
 }
 
-int posix_file_system::open_root(const std::string& root) {
+io_result<int> posix_file_system::open_root(const std::string& root) {
     const int fd = retried(
         [&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
     if (fd >= 0) roots_.push_back({root, fd});
-    return fd;
+    return opened(fd);
 }
 
 io_result<file_info> posix_file_system::stat(const std::string& path) {
@@ -189,17 +198,17 @@ io_result<file_info> posix_file_system::fstat(int fd) {
     return info_of(st);
 }
 
-int posix_file_system::fchmod(int fd, unsigned mode) {
-    return result(::fchmod(fd, static_cast<mode_t>(mode)));
+io_result<void> posix_file_system::fchmod(int fd, unsigned mode) {
+    return status(::fchmod(fd, static_cast<mode_t>(mode)));
 }
 
-int posix_file_system::ftruncate(int fd, unsigned long long size) {
-    return retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); });
+io_result<void> posix_file_system::ftruncate(int fd, unsigned long long size) {
+    return done_or(retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }));
 }
 
-int unique_file::reset() {
-    if (fd_ < 0) return 0;
-    const int r = fs_->close(fd_);
+io_result<void> unique_file::reset() {
+    if (fd_ < 0) return {};
+    const io_result<void> r = fs_->close(fd_);
     fd_ = -1;
     return r;
 }

@@ -148,7 +148,7 @@ checked_record text_store::read_checked() {
     };
     // Held while reading, so that no link below the directory is followed.
     const unique_file held(fs_, fs_.open_root(layout_.root()));
-    if (!held.valid()) return cannot("Cannot read", layout_.root(), failure_of(held.get()));
+    if (!held.valid()) return cannot("Cannot read", layout_.root(), held.failure());
     const unique_file trains(fs_, fs_.open(layout_.trains_dir(), O_RDONLY | O_DIRECTORY, 0));
     for (const auto& [dir, path] :
          {std::pair{&held, &layout_.root()}, std::pair{&trains, &layout_.trains_dir()}}) {
@@ -158,13 +158,12 @@ checked_record text_store::read_checked() {
         if (!trusted_dir(*info)) return {{untrusted_dir_line(*path, *info)}, {}};
     }
     // Shared, so that no desk starts while the files are read; a desk that runs holds it.
-    const int idle = fs_.lock(held.get(), lock_kind::shared);
-    if (idle == 0) return check_record(fs_, layout_.root(), check_scope::everything);
-    if (idle != -EWOULDBLOCK) return cannot("Cannot lock", layout_.root(), failure_of(idle));
+    const io_result<void> idle = fs_.lock(held.get(), lock_kind::shared);
+    if (idle) return check_record(fs_, layout_.root(), check_scope::everything);
+    if (errno_of(idle) != EWOULDBLOCK) return cannot("Cannot lock", layout_.root(), idle.failure());
     // A desk runs: the files are read between two of its operations.
-    if (!trains.valid())
-        return cannot("Cannot read", layout_.trains_dir(), failure_of(trains.get()));
-    if (lock_within(fs_, trains.get(), lock_kind::shared, wait_for_operation) != 0)
+    if (!trains.valid()) return cannot("Cannot read", layout_.trains_dir(), trains.failure());
+    if (!lock_within(fs_, trains.get(), lock_kind::shared, wait_for_operation))
         return {{"The desk on \"" + layout_.root() + "\" was in the middle of an operation for " +
                  std::to_string(wait_for_operation.count() / 1000) +
                  " seconds; nothing was checked. Try again."},

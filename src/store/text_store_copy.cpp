@@ -72,7 +72,7 @@ records_result text_store::read_records() {
 std::optional<std::string> text_store::fresh_refusal() {
     // Not followed if it is a link: nothing at all may be there.
     const unique_file there(fs_, fs_.open(layout_.root(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
-    if (there.get() == -ENOENT) return std::nullopt;
+    if (!there.valid() && there.failure().kind == io_error_kind::not_found) return std::nullopt;
     return layout_.root() + " exists; a new directory is made only where nothing is.";
 }
 
@@ -94,7 +94,7 @@ class staging {
     [[nodiscard]] const data_dir_layout& layout() const { return layout_; }
     // Not flushed: the flush of everything at the end makes the names durable too.
     [[nodiscard]] io_result<void> make_dir(const std::string& path) {
-        const io_result<void> made = done_or(fs_.mkdir(path));
+        const io_result<void> made = fs_.mkdir(path);
         if (made) dirs_.push_back(path);
         return made;
     }
@@ -106,8 +106,8 @@ class staging {
     // Everything written made durable with one flush.
     [[nodiscard]] io_result<void> flush() {
         unique_file dir(fs_, fs_.open(layout_.root(), O_RDONLY | O_DIRECTORY, 0));
-        if (!dir.valid()) return failure_of(dir.get());
-        return done_or(fs_.sync_all(dir.get()));
+        if (!dir.valid()) return dir.failure();
+        return fs_.sync_all(dir.get());
     }
     void published() { published_ = true; }
 
@@ -175,7 +175,7 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
         return failed(layout_.root() + " could not be made durable" + because(flushed));
     // The flush may take a while: a stop asked for meanwhile is still in time.
     if (stopped && stopped()) return failed(interrupted);
-    if (const auto moved = done_or(fs_.rename(to.root(), layout_.root())); !moved)
+    if (const auto moved = fs_.rename(to.root(), layout_.root()); !moved)
         return failed(layout_.root() + " could not be put in place" + because(moved));
     if (const auto synced = sync_directory(fs_, parent_of(layout_.root())); !synced) {
         // Taken back under its partial name, which the staging then takes away.

@@ -108,7 +108,7 @@ bool text_store::write_fresh() {
     held_ = {};
     pnr_dirty_ = true;
     train_dirty_.fill(true);
-    if (!may_write() || fs_.mkdir(layout_.trains_dir()) != 0) return false;
+    if (!may_write() || !fs_.mkdir(layout_.trains_dir())) return false;
     pnr_dirty_ = !write_new_file(fs_, layout_.pnr_path(), format_pnr(cPNR_));
     const std::string fresh_train = format_train_state({});
     for (int i = 0; i < train_count; ++i)

@@ -35,7 +35,7 @@ struct aimed_call {
 };
 
 long on_open(file_system& fs, const std::string& path, const std::function<long(int)>& then) {
-    const int fd = fs.open(path, O_RDWR, 0);
+    const int fd = code_of(fs.open(path, O_RDWR, 0));
     if (fd < 0) return fd;
     const long r = then(fd);
     (void)fs.close(fd);
@@ -49,36 +49,41 @@ const aimed_call aimed_calls[] = {
      [](file_system& fs, const std::string& p) {
          return on_open(fs, p, [&](int fd) {
              char c;
-             return fs.read(fd, std::span<char>(&c, 1));
+             return code_of(fs.read(fd, std::span<char>(&c, 1)));
          });
      }},
     {fs_call::write,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return fs.write(fd, std::string_view("x")); });
+         return on_open(fs, p,
+                        [&](int fd) { return code_of(fs.write(fd, std::string_view("x"))); });
      }},
     {fs_call::fsync,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return long{fs.fsync(fd)}; });
+         return on_open(fs, p, [&](int fd) { return long{code_of(fs.fsync(fd))}; });
      }},
     {fs_call::close,
      [](file_system& fs, const std::string& p) {
-         const int fd = fs.open(p, O_RDONLY, 0);
-         return fd < 0 ? fd : long{fs.close(fd)};
+         const int fd = code_of(fs.open(p, O_RDONLY, 0));
+         return fd < 0 ? fd : long{code_of(fs.close(fd))};
      }},
     {fs_call::lock,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return long{fs.lock(fd, lock_kind::exclusive)}; });
+         return on_open(fs, p,
+                        [&](int fd) { return long{code_of(fs.lock(fd, lock_kind::exclusive))}; });
      }},
     {fs_call::rename,
-     [](file_system& fs, const std::string& p) { return long{fs.rename(p, p + ".moved")}; }},
-    {fs_call::link,
-     [](file_system& fs, const std::string& p) { return long{fs.link(p, p + ".linked")}; }},
-    {fs_call::remove, [](file_system& fs, const std::string& p) { return long{fs.remove(p)}; }},
+     [](file_system& fs, const std::string& p) {
+         return long{code_of(fs.rename(p, p + ".moved"))};
+     }},
+    {fs_call::link, [](file_system& fs,
+                       const std::string& p) { return long{code_of(fs.link(p, p + ".linked"))}; }},
+    {fs_call::remove,
+     [](file_system& fs, const std::string& p) { return long{code_of(fs.remove(p))}; }},
     {fs_call::mkdir,
-     [](file_system& fs, const std::string& p) { return long{fs.mkdir(p + ".new")}; }},
+     [](file_system& fs, const std::string& p) { return long{code_of(fs.mkdir(p + ".new"))}; }},
     {fs_call::open_root,
      [](file_system& fs, const std::string& p) {
-         const int fd = fs.open_root(p + ".dir");
+         const int fd = code_of(fs.open_root(p + ".dir"));
          if (fd >= 0) (void)fs.close(fd);
          return fd < 0 ? long{fd} : 0L;
      }},
@@ -96,20 +101,20 @@ const aimed_call aimed_calls[] = {
      }},
     {fs_call::fchmod,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return long{fs.fchmod(fd, 0600)}; });
+         return on_open(fs, p, [&](int fd) { return long{code_of(fs.fchmod(fd, 0600))}; });
      }},
     {fs_call::ftruncate,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return long{fs.ftruncate(fd, 0)}; });
+         return on_open(fs, p, [&](int fd) { return long{code_of(fs.ftruncate(fd, 0))}; });
      }},
     {fs_call::remove_dir,
      [](file_system& fs, const std::string& p) {
          (void)fs.mkdir(p + ".empty");
-         return long{fs.remove_dir(p + ".empty")};
+         return long{code_of(fs.remove_dir(p + ".empty"))};
      }},
     {fs_call::sync_all,
      [](file_system& fs, const std::string& p) {
-         return on_open(fs, p, [&](int fd) { return long{fs.sync_all(fd)}; });
+         return on_open(fs, p, [&](int fd) { return long{code_of(fs.sync_all(fd))}; });
      }},
     {fs_call::list,
      [](file_system& fs, const std::string& p) {
@@ -147,7 +152,7 @@ TEST(faulty_file_system, the_nth_matching_call_fails_once_or_from_then_on) {
         d.fs.fail_nth(fs_call::link, ends_with("/a.txt"), 2, EDQUOT, persistent);
         std::vector<int> results;
         for (int i = 0; i < 4; ++i) {
-            results.push_back(d.fs.link("/d/a.txt", "/d/l" + std::to_string(i)));
+            results.push_back(code_of(d.fs.link("/d/a.txt", "/d/l" + std::to_string(i))));
             (void)d.fs.link("/d/b.txt", "/d/m" + std::to_string(i));  // not aimed at
         }
         const std::vector<int> expected =
@@ -159,20 +164,20 @@ TEST(faulty_file_system, the_nth_matching_call_fails_once_or_from_then_on) {
 TEST(faulty_file_system, a_rename_is_aimed_by_either_of_its_names) {
     faulty_disk d;
     d.fs.fail(fs_call::rename, ends_with("alpha1.txt"), ENOSPC);
-    EXPECT_EQ(d.fs.rename("/d/a.txt", "/d/alpha1.txt"), -ENOSPC);
-    EXPECT_EQ(d.fs.rename("/d/b.txt", "/d/c.txt"), 0);
+    EXPECT_EQ(code_of(d.fs.rename("/d/a.txt", "/d/alpha1.txt")), -ENOSPC);
+    EXPECT_EQ(code_of(d.fs.rename("/d/b.txt", "/d/c.txt")), 0);
     EXPECT_EQ(d.disk.dump("/d"), (files{{"a.txt", "a"}, {"c.txt", "b"}}));
 }
 
 TEST(faulty_file_system, a_short_write_writes_half_then_the_next_write_fails) {
     faulty_disk d;
     d.fs.short_write(ends_with("/a.txt"), ENOSPC);
-    const int fd = d.fs.open("/d/a.txt", O_WRONLY | O_TRUNC, 0);
+    const int fd = code_of(d.fs.open("/d/a.txt", O_WRONLY | O_TRUNC, 0));
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(d.fs.write(fd, std::string_view("abcdef")), 3);
-    EXPECT_EQ(d.fs.write(fd, std::string_view("def")), -ENOSPC);
-    EXPECT_EQ(d.fs.write(fd, std::string_view("def")), 3) << "the fault struck once";
-    EXPECT_EQ(d.fs.close(fd), 0);
+    EXPECT_EQ(code_of(d.fs.write(fd, std::string_view("abcdef"))), 3);
+    EXPECT_EQ(code_of(d.fs.write(fd, std::string_view("def"))), -ENOSPC);
+    EXPECT_EQ(code_of(d.fs.write(fd, std::string_view("def"))), 3) << "the fault struck once";
+    EXPECT_EQ(code_of(d.fs.close(fd)), 0);
     EXPECT_EQ(d.disk.dump("/d").at("a.txt"), "abcdef");
     EXPECT_EQ(d.fs.strikes(), 1);
 }

@@ -71,7 +71,7 @@ int favourite_cmpt(std::uint32_t seed) {
 class unsynced_file_system final : public forwarding_file_system {
   public:
     using forwarding_file_system::forwarding_file_system;
-    int fsync(int /*fd*/) override { return 0; }
+    io_result<void> fsync(int /*fd*/) override { return {}; }
 };
 
 // The thirteen state files as they stand: what changes with every operation.

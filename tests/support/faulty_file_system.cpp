@@ -61,11 +61,11 @@ fs_record faulty_file_system::record_of(const fs_event& e) const {
     return {e.call, it == paths_.end() ? std::string() : it->second, {}};
 }
 
-long faulty_file_system::write(int fd, std::span<const char> bytes) {
+io_result<std::size_t> faulty_file_system::write(int fd, std::span<const char> bytes) {
     if (const auto it = cut_.find(fd); it != cut_.end()) {
         const int e = it->second;
         cut_.erase(it);
-        return -e;
+        return failure_of(-e);
     }
     if (bytes.size() >= 2) {
         std::optional<std::size_t> cut_to;

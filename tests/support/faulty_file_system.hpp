@@ -72,7 +72,7 @@ class faulty_file_system final : public forwarding_file_system {
     }
     [[nodiscard]] const std::vector<fs_record>& journal() const { return journal_; }
 
-    long write(int fd, std::span<const char> bytes) override;
+    io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
 
   protected:
     long around(const fs_event& e, pending_call call) override;

@@ -12,23 +12,24 @@ std::string_view name_of(fs_call call) {
     return names[static_cast<std::size_t>(call)];
 }
 
-int forwarding_file_system::on_descriptor(fs_call kind, int fd, int (file_system::*made)(int)) {
-    auto call = [&] { return long{(inner_.*made)(fd)}; };
-    return static_cast<int>(around({kind, {}, {}, fd}, pending_call(call)));
+io_result<void> forwarding_file_system::on_descriptor(fs_call kind, int fd,
+                                                      io_result<void> (file_system::*made)(int)) {
+    auto call = [&] { return long{code_of((inner_.*made)(fd))}; };
+    return done_or(static_cast<int>(around({kind, {}, {}, fd}, pending_call(call))));
 }
 
-int forwarding_file_system::on_path(fs_call kind, const std::string& path,
-                                    int (file_system::*made)(const std::string&)) {
-    auto call = [&] { return long{(inner_.*made)(path)}; };
-    return static_cast<int>(around({kind, path}, pending_call(call)));
+io_result<void> forwarding_file_system::on_path(
+    fs_call kind, const std::string& path,
+    io_result<void> (file_system::*made)(const std::string&)) {
+    auto call = [&] { return long{code_of((inner_.*made)(path))}; };
+    return done_or(static_cast<int>(around({kind, path}, pending_call(call))));
 }
 
-int forwarding_file_system::on_two_paths(fs_call kind, const std::string& from,
-                                         const std::string& to,
-                                         int (file_system::*made)(const std::string&,
-                                                                  const std::string&)) {
-    auto call = [&] { return long{(inner_.*made)(from, to)}; };
-    return static_cast<int>(around({kind, to, from}, pending_call(call)));
+io_result<void> forwarding_file_system::on_two_paths(
+    fs_call kind, const std::string& from, const std::string& to,
+    io_result<void> (file_system::*made)(const std::string&, const std::string&)) {
+    auto call = [&] { return long{code_of((inner_.*made)(from, to))}; };
+    return done_or(static_cast<int>(around({kind, to, from}, pending_call(call))));
 }
 
 template <typename value, typename call_type>

@@ -49,6 +49,18 @@ struct fs_event {
     int flags = 0;  // of an open
 };
 
+// What a call came to as the system call would say it: a descriptor or 0, or -errno. The
+// layers pass results down and up in this form.
+[[nodiscard]] inline int code_of(const io_result<void>& r) {
+    return -errno_of(r);
+}
+[[nodiscard]] inline int code_of(const io_result<int>& r) {
+    return r ? *r : -errno_of(r);
+}
+[[nodiscard]] inline long code_of(const io_result<std::size_t>& r) {
+    return r ? static_cast<long>(*r) : -long{errno_of(r)};
+}
+
 // The call itself, made when a layer lets it through; passed without copying or allocating.
 class pending_call {
   public:
@@ -66,70 +78,87 @@ class forwarding_file_system : public file_system {
   public:
     explicit forwarding_file_system(file_system& inner) : inner_(inner) {}
 
-    int open(const std::string& path, int flags, int mode) override {
-        auto call = [&] { return long{inner_.open(path, flags, mode)}; };
-        return static_cast<int>(around({fs_call::open, path, {}, -1, flags}, pending_call(call)));
+    io_result<int> open(const std::string& path, int flags, int mode) override {
+        auto call = [&] { return long{code_of(inner_.open(path, flags, mode))}; };
+        return opened(around({fs_call::open, path, {}, -1, flags}, pending_call(call)));
     }
-    long read(int fd, std::span<char> into) override {
-        auto call = [&] { return inner_.read(fd, into); };
-        return around({fs_call::read, {}, {}, fd}, pending_call(call));
+    io_result<std::size_t> read(int fd, std::span<char> into) override {
+        auto call = [&] { return code_of(inner_.read(fd, into)); };
+        return counted(around({fs_call::read, {}, {}, fd}, pending_call(call)));
     }
-    long write(int fd, std::span<const char> bytes) override {
-        auto call = [&] { return inner_.write(fd, bytes); };
-        return around({fs_call::write, {}, {}, fd}, pending_call(call));
+    io_result<std::size_t> write(int fd, std::span<const char> bytes) override {
+        auto call = [&] { return code_of(inner_.write(fd, bytes)); };
+        return counted(around({fs_call::write, {}, {}, fd}, pending_call(call)));
     }
-    int fsync(int fd) override { return on_descriptor(fs_call::fsync, fd, &file_system::fsync); }
-    int close(int fd) override { return on_descriptor(fs_call::close, fd, &file_system::close); }
-    int lock(int fd, lock_kind kind) override {
-        auto call = [&] { return long{inner_.lock(fd, kind)}; };
-        return static_cast<int>(around({fs_call::lock, {}, {}, fd}, pending_call(call)));
+    io_result<void> fsync(int fd) override {
+        return on_descriptor(fs_call::fsync, fd, &file_system::fsync);
     }
-    int rename(const std::string& from, const std::string& to) override {
+    io_result<void> close(int fd) override {
+        return on_descriptor(fs_call::close, fd, &file_system::close);
+    }
+    io_result<void> lock(int fd, lock_kind kind) override {
+        auto call = [&] { return long{code_of(inner_.lock(fd, kind))}; };
+        return done_or(static_cast<int>(around({fs_call::lock, {}, {}, fd}, pending_call(call))));
+    }
+    io_result<void> rename(const std::string& from, const std::string& to) override {
         return on_two_paths(fs_call::rename, from, to, &file_system::rename);
     }
-    int link(const std::string& from, const std::string& to) override {
+    io_result<void> link(const std::string& from, const std::string& to) override {
         return on_two_paths(fs_call::link, from, to, &file_system::link);
     }
-    int remove(const std::string& path) override {
+    io_result<void> remove(const std::string& path) override {
         return on_path(fs_call::remove, path, &file_system::remove);
     }
-    int mkdir(const std::string& path) override {
+    io_result<void> mkdir(const std::string& path) override {
         return on_path(fs_call::mkdir, path, &file_system::mkdir);
     }
-    int remove_dir(const std::string& path) override {
+    io_result<void> remove_dir(const std::string& path) override {
         return on_path(fs_call::remove_dir, path, &file_system::remove_dir);
     }
     io_result<std::vector<std::string>> list(const std::string& dir) override;
-    int open_root(const std::string& root) override {
-        return on_path(fs_call::open_root, root, &file_system::open_root);
+    io_result<int> open_root(const std::string& root) override {
+        auto call = [&] { return long{code_of(inner_.open_root(root))}; };
+        return opened(around({fs_call::open_root, root}, pending_call(call)));
     }
     io_result<file_info> stat(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
-    int fchmod(int fd, unsigned mode) override {
-        auto call = [&] { return long{inner_.fchmod(fd, mode)}; };
-        return static_cast<int>(around({fs_call::fchmod, {}, {}, fd}, pending_call(call)));
+    io_result<void> fchmod(int fd, unsigned mode) override {
+        auto call = [&] { return long{code_of(inner_.fchmod(fd, mode))}; };
+        return done_or(static_cast<int>(around({fs_call::fchmod, {}, {}, fd}, pending_call(call))));
     }
-    int ftruncate(int fd, unsigned long long size) override {
-        auto call = [&] { return long{inner_.ftruncate(fd, size)}; };
-        return static_cast<int>(around({fs_call::ftruncate, {}, {}, fd}, pending_call(call)));
+    io_result<void> ftruncate(int fd, unsigned long long size) override {
+        auto call = [&] { return long{code_of(inner_.ftruncate(fd, size))}; };
+        return done_or(
+            static_cast<int>(around({fs_call::ftruncate, {}, {}, fd}, pending_call(call))));
     }
-    int sync_all(int fd) override {
+    io_result<void> sync_all(int fd) override {
         return on_descriptor(fs_call::sync_all, fd, &file_system::sync_all);
     }
 
   protected:
-    // Every call passes here on its way down. Gives the call's result, or a negative errno
-    // without making the call.
+    // Every call passes here on its way down, its result in the form code_of() gives. Gives
+    // the call's result, or a negative errno without making the call.
     virtual long around(const fs_event& /*e*/, pending_call call) { return call(); }
 
     [[nodiscard]] file_system& inner() { return inner_; }
 
   private:
-    int on_descriptor(fs_call kind, int fd, int (file_system::*made)(int));
-    int on_path(fs_call kind, const std::string& path,
-                int (file_system::*made)(const std::string&));
-    int on_two_paths(fs_call kind, const std::string& from, const std::string& to,
-                     int (file_system::*made)(const std::string&, const std::string&));
+    // A descriptor, or the failure of an open a layer refused or the call gave.
+    [[nodiscard]] static io_result<int> opened(long r) {
+        if (r < 0) return failure_of(static_cast<int>(r));
+        return static_cast<int>(r);
+    }
+    // The bytes a read or a write took, or its failure.
+    [[nodiscard]] static io_result<std::size_t> counted(long r) {
+        if (r < 0) return failure_of(static_cast<int>(r));
+        return static_cast<std::size_t>(r);
+    }
+    io_result<void> on_descriptor(fs_call kind, int fd, io_result<void> (file_system::*made)(int));
+    io_result<void> on_path(fs_call kind, const std::string& path,
+                            io_result<void> (file_system::*made)(const std::string&));
+    io_result<void> on_two_paths(fs_call kind, const std::string& from, const std::string& to,
+                                 io_result<void> (file_system::*made)(const std::string&,
+                                                                      const std::string&));
     // A call that gives a value or why there is none: a layer may refuse it but not change
     // what it gives.
     template <typename value, typename call_type>

@@ -135,17 +135,17 @@ void mem_file_system::power_loss() {
     end_process();
 }
 
-int mem_file_system::open(const std::string& path, int flags, int mode) {
+io_result<int> mem_file_system::open(const std::string& path, int flags, int mode) {
     const place at = locate(path);
-    if (at.error != 0) return at.error;
+    if (at.error != 0) return failure_of(at.error);
     node_ptr n = at.target;
     if (n) {
-        if ((flags & O_CREAT) && (flags & O_EXCL)) return -EEXIST;
-        if (n->is_dir && (writable(flags) || (flags & O_TRUNC))) return -EISDIR;
-        if (!n->is_dir && (flags & O_DIRECTORY)) return -ENOTDIR;
+        if ((flags & O_CREAT) && (flags & O_EXCL)) return failure_of(-EEXIST);
+        if (n->is_dir && (writable(flags) || (flags & O_TRUNC))) return failure_of(-EISDIR);
+        if (!n->is_dir && (flags & O_DIRECTORY)) return failure_of(-ENOTDIR);
     } else {
-        if (!(flags & O_CREAT)) return -ENOENT;
-        if (flags & O_DIRECTORY) return -EINVAL;
+        if (!(flags & O_CREAT)) return failure_of(-ENOENT);
+        if (flags & O_DIRECTORY) return failure_of(-EINVAL);
         n = std::make_shared<mem_node>(false, static_cast<unsigned>(mode));
         at.parent->entries[at.name] = n;
     }
@@ -154,108 +154,109 @@ int mem_file_system::open(const std::string& path, int flags, int mode) {
     return next_fd_++;
 }
 
-long mem_file_system::read(int fd, std::span<char> into) {
+io_result<std::size_t> mem_file_system::read(int fd, std::span<char> into) {
     descriptor* d = find(fd);
-    if (!d || !readable(d->flags)) return -EBADF;
-    if (d->file->is_dir) return -EISDIR;
+    if (!d || !readable(d->flags)) return failure_of(-EBADF);
+    if (d->file->is_dir) return failure_of(-EISDIR);
     const std::string& data = d->file->data;
-    if (d->offset >= data.size()) return 0;
+    if (d->offset >= data.size()) return std::size_t{0};
     const std::size_t n = std::min(into.size(), data.size() - d->offset);
     std::copy_n(data.begin() + static_cast<long>(d->offset), n, into.begin());
     d->offset += n;
-    return static_cast<long>(n);
+    return n;
 }
 
-long mem_file_system::write(int fd, std::span<const char> bytes) {
+io_result<std::size_t> mem_file_system::write(int fd, std::span<const char> bytes) {
     descriptor* d = find(fd);
-    if (!d || !writable(d->flags)) return -EBADF;
+    if (!d || !writable(d->flags)) return failure_of(-EBADF);
     std::string& data = d->file->data;
     if (d->flags & O_APPEND) d->offset = data.size();
     if (data.size() < d->offset + bytes.size()) data.resize(d->offset + bytes.size());
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<long>(d->offset));
     d->offset += bytes.size();
-    return static_cast<long>(bytes.size());
+    return bytes.size();
 }
 
-int mem_file_system::fsync(int fd) {
+io_result<void> mem_file_system::fsync(int fd) {
     descriptor* d = find(fd);
-    if (!d) return -EBADF;
+    if (!d) return failure_of(-EBADF);
     mem_node& n = *d->file;
     if (n.is_dir)
         n.durable_entries = n.entries;
     else
         n.durable_data = n.data;
-    return 0;
+    return {};
 }
 
-int mem_file_system::close(int fd) {
-    return fds_.erase(fd) == 1 ? 0 : -EBADF;
+io_result<void> mem_file_system::close(int fd) {
+    if (fds_.erase(fd) != 1) return failure_of(-EBADF);
+    return {};
 }
 
-int mem_file_system::rename(const std::string& from, const std::string& to) {
+io_result<void> mem_file_system::rename(const std::string& from, const std::string& to) {
     const place a = locate(from);
-    if (a.error != 0) return a.error;
-    if (!a.target) return -ENOENT;
+    if (a.error != 0) return failure_of(a.error);
+    if (!a.target) return failure_of(-ENOENT);
     const place b = locate(to);
-    if (b.error != 0) return b.error;
-    if (!a.parent || !b.parent) return -EBUSY;
-    if (a.target == b.target) return 0;
-    if (a.target->is_dir && inside(to, from)) return -EINVAL;
+    if (b.error != 0) return failure_of(b.error);
+    if (!a.parent || !b.parent) return failure_of(-EBUSY);
+    if (a.target == b.target) return {};
+    if (a.target->is_dir && inside(to, from)) return failure_of(-EINVAL);
     if (b.target) {
-        if (b.target->is_dir && !a.target->is_dir) return -EISDIR;
-        if (!b.target->is_dir && a.target->is_dir) return -ENOTDIR;
-        if (b.target->is_dir && !b.target->entries.empty()) return -ENOTEMPTY;
+        if (b.target->is_dir && !a.target->is_dir) return failure_of(-EISDIR);
+        if (!b.target->is_dir && a.target->is_dir) return failure_of(-ENOTDIR);
+        if (b.target->is_dir && !b.target->entries.empty()) return failure_of(-ENOTEMPTY);
     }
     const node_ptr moved = a.target;
     a.parent->entries.erase(a.name);
     b.parent->entries[b.name] = moved;
-    return 0;
+    return {};
 }
 
-int mem_file_system::link(const std::string& from, const std::string& to) {
+io_result<void> mem_file_system::link(const std::string& from, const std::string& to) {
     const place a = locate(from);
-    if (a.error != 0) return a.error;
-    if (!a.target) return -ENOENT;
-    if (a.target->is_dir) return -EPERM;
+    if (a.error != 0) return failure_of(a.error);
+    if (!a.target) return failure_of(-ENOENT);
+    if (a.target->is_dir) return failure_of(-EPERM);
     const place b = locate(to);
-    if (b.error != 0) return b.error;
-    if (b.target) return -EEXIST;
+    if (b.error != 0) return failure_of(b.error);
+    if (b.target) return failure_of(-EEXIST);
     b.parent->entries[b.name] = a.target;
-    return 0;
+    return {};
 }
 
-int mem_file_system::remove(const std::string& path) {
+io_result<void> mem_file_system::remove(const std::string& path) {
     const place at = locate(path);
-    if (at.error != 0) return at.error;
-    if (!at.target) return -ENOENT;
-    if (at.target->is_dir) return -EISDIR;
+    if (at.error != 0) return failure_of(at.error);
+    if (!at.target) return failure_of(-ENOENT);
+    if (at.target->is_dir) return failure_of(-EISDIR);
     at.parent->entries.erase(at.name);
-    return 0;
+    return {};
 }
 
-int mem_file_system::remove_dir(const std::string& path) {
+io_result<void> mem_file_system::remove_dir(const std::string& path) {
     const place at = locate(path);
-    if (at.error != 0) return at.error;
-    if (!at.target) return -ENOENT;
-    if (!at.target->is_dir) return -ENOTDIR;
-    if (!at.parent) return -EBUSY;
-    if (!at.target->entries.empty()) return -ENOTEMPTY;
+    if (at.error != 0) return failure_of(at.error);
+    if (!at.target) return failure_of(-ENOENT);
+    if (!at.target->is_dir) return failure_of(-ENOTDIR);
+    if (!at.parent) return failure_of(-EBUSY);
+    if (!at.target->entries.empty()) return failure_of(-ENOTEMPTY);
     at.parent->entries.erase(at.name);
-    return 0;
+    return {};
 }
 
-int mem_file_system::sync_all(int fd) {
-    if (!find(fd)) return -EBADF;
+io_result<void> mem_file_system::sync_all(int fd) {
+    if (!find(fd)) return failure_of(-EBADF);
     make_durable(*root_);
-    return 0;
+    return {};
 }
 
-int mem_file_system::mkdir(const std::string& path) {
+io_result<void> mem_file_system::mkdir(const std::string& path) {
     const place at = locate(path);
-    if (at.error != 0) return at.error;
-    if (at.target) return -EEXIST;
+    if (at.error != 0) return failure_of(at.error);
+    if (at.target) return failure_of(-EEXIST);
     at.parent->entries[at.name] = std::make_shared<mem_node>(true, 0700);
-    return 0;
+    return {};
 }
 
 io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir) {
@@ -268,12 +269,13 @@ io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir
     return names;
 }
 
-int mem_file_system::lock(int fd, lock_kind /*kind*/) {
-    return find(fd) ? 0 : -EBADF;
+io_result<void> mem_file_system::lock(int fd, lock_kind /*kind*/) {
+    if (!find(fd)) return failure_of(-EBADF);
+    return {};
 }
 
 // No links here: the root is opened as any directory is.
-int mem_file_system::open_root(const std::string& root) {
+io_result<int> mem_file_system::open_root(const std::string& root) {
     return open(root, O_RDONLY | O_DIRECTORY, 0);
 }
 
@@ -312,19 +314,19 @@ io_result<file_info> mem_file_system::fstat(int fd) {
     return info_of(*d->file);
 }
 
-int mem_file_system::fchmod(int fd, unsigned mode) {
+io_result<void> mem_file_system::fchmod(int fd, unsigned mode) {
     descriptor* d = find(fd);
-    if (!d) return -EBADF;
+    if (!d) return failure_of(-EBADF);
     d->file->mode = mode & 07777;
-    return 0;
+    return {};
 }
 
-int mem_file_system::ftruncate(int fd, unsigned long long size) {
+io_result<void> mem_file_system::ftruncate(int fd, unsigned long long size) {
     descriptor* d = find(fd);
-    if (!d || !writable(d->flags)) return -EBADF;
-    if (d->file->is_dir) return -EISDIR;
+    if (!d || !writable(d->flags)) return failure_of(-EBADF);
+    if (d->file->is_dir) return failure_of(-EISDIR);
     d->file->data.resize(static_cast<std::size_t>(size));
-    return 0;
+    return {};
 }
 
 std::unique_ptr<mem_file_system> mem_file_system::clone() const {

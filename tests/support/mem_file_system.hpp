@@ -25,37 +25,37 @@ class mem_file_system final : public file_system {
     mem_file_system& operator=(const mem_file_system&) = delete;
 
     // What a descriptor reads and writes is live at once, and durable only after its fsync.
-    int open(const std::string& path, int flags, int mode) override;
-    long read(int fd, std::span<char> into) override;
-    long write(int fd, std::span<const char> bytes) override;
-    int close(int fd) override;
-    int lock(int fd, lock_kind kind) override;
+    io_result<int> open(const std::string& path, int flags, int mode) override;
+    io_result<std::size_t> read(int fd, std::span<char> into) override;
+    io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
+    io_result<void> close(int fd) override;
+    io_result<void> lock(int fd, lock_kind kind) override;
 
     // What stays at a power loss: a file's content, or a directory's entries, as they were at
     // their last fsync.
-    int fsync(int fd) override;
+    io_result<void> fsync(int fd) override;
     void power_loss();
     // The process has gone: its descriptors are closed, and the disk stays as it is.
     void end_process();
 
     // A change of names is live at once, and durable once its directory is synced.
-    int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
-    int remove(const std::string& path) override;
-    int mkdir(const std::string& path) override;
-    int remove_dir(const std::string& path) override;
+    io_result<void> rename(const std::string& from, const std::string& to) override;
+    io_result<void> link(const std::string& from, const std::string& to) override;
+    io_result<void> remove(const std::string& path) override;
+    io_result<void> mkdir(const std::string& path) override;
+    io_result<void> remove_dir(const std::string& path) override;
     io_result<std::vector<std::string>> list(const std::string& dir) override;
 
     // What a name is, and the modes a file is made with and given: no links here, so the
     // root is opened as any directory is.
-    int open_root(const std::string& root) override;
+    io_result<int> open_root(const std::string& root) override;
     io_result<file_info> stat(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
-    int fchmod(int fd, unsigned mode) override;
+    io_result<void> fchmod(int fd, unsigned mode) override;
     // Live at once, durable after an fsync, like a write.
-    int ftruncate(int fd, unsigned long long size) override;
+    io_result<void> ftruncate(int fd, unsigned long long size) override;
     // Every file's content and every directory's entries, as they are now, become durable.
-    int sync_all(int fd) override;
+    io_result<void> sync_all(int fd) override;
 
     // The same disk, live and durable, linked names still sharing their file: what a new
     // process finds. No descriptors.

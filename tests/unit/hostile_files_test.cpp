@@ -8,6 +8,7 @@
 
 #include "store/file_ops.hpp"
 #include "support/bounded_run.hpp"
+#include "support/forwarding_file_system.hpp"
 #include "support/hostile_names.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
@@ -22,7 +23,7 @@ class hostile_files : public ::testing::Test {
     hostile_files() {
         fs::create_directory(root_path());
         write_text(outside(), "theirs");
-        root_fd = pfs.open_root(root());
+        root_fd = code_of(pfs.open_root(root()));
     }
     ~hostile_files() override { (void)pfs.close(root_fd); }
 

@@ -9,6 +9,7 @@
 
 #include "store/file_system.hpp"
 #include "support/bounded_run.hpp"
+#include "support/forwarding_file_system.hpp"
 #include "support/hostile_names.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
@@ -36,7 +37,7 @@ class held_root_test : public ::testing::Test {
     [[nodiscard]] fs::path elsewhere() const { return dir.path() / "elsewhere"; }
 
     void hold() {
-        root_fd = pfs.open_root(root());
+        root_fd = code_of(pfs.open_root(root()));
         ASSERT_GE(root_fd, 0);
     }
 
@@ -49,14 +50,15 @@ TEST_F(held_root_test, a_linked_trains_directory_is_never_entered) {
     fs::create_directory_symlink(elsewhere(), root_path() / "trains");
     hold();
     const std::string trains = root() + "/trains";
-    EXPECT_TRUE(refused_as_link(pfs.open(trains + "/t3.txt", O_RDONLY, 0)));
-    EXPECT_TRUE(refused_as_link(pfs.open(trains + "/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600)));
-    EXPECT_TRUE(refused_as_link(pfs.open(trains, O_RDONLY | O_DIRECTORY, 0)));
-    EXPECT_TRUE(refused_as_link(pfs.remove(trains + "/t3.txt")));
-    EXPECT_EQ(pfs.mkdir(trains), -EEXIST);
+    EXPECT_TRUE(refused_as_link(code_of(pfs.open(trains + "/t3.txt", O_RDONLY, 0))));
+    EXPECT_TRUE(
+        refused_as_link(code_of(pfs.open(trains + "/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0600))));
+    EXPECT_TRUE(refused_as_link(code_of(pfs.open(trains, O_RDONLY | O_DIRECTORY, 0))));
+    EXPECT_TRUE(refused_as_link(code_of(pfs.remove(trains + "/t3.txt"))));
+    EXPECT_EQ(code_of(pfs.mkdir(trains)), -EEXIST);
     write_text(root_path() / "mine.txt", "mine");
-    EXPECT_TRUE(refused_as_link(pfs.rename(root() + "/mine.txt", trains + "/t3.txt")));
-    EXPECT_TRUE(refused_as_link(pfs.link(root() + "/mine.txt", trains + "/t4.txt")));
+    EXPECT_TRUE(refused_as_link(code_of(pfs.rename(root() + "/mine.txt", trains + "/t3.txt"))));
+    EXPECT_TRUE(refused_as_link(code_of(pfs.link(root() + "/mine.txt", trains + "/t4.txt"))));
     const auto listed = pfs.list(trains);
     ASSERT_FALSE(listed);
     EXPECT_TRUE(refused_as_link(-listed.failure().error));
@@ -72,13 +74,13 @@ TEST_F(held_root_test, a_link_in_place_of_a_file_is_never_opened_and_a_rename_re
     fs::create_symlink(elsewhere() / "t3.txt", root_path() / "t3.txt");
     fs::create_symlink(elsewhere() / "made.txt", root_path() / "desk.lock");
     hold();
-    EXPECT_EQ(pfs.open(root() + "/t3.txt", O_RDONLY, 0), -ELOOP);
-    EXPECT_EQ(pfs.open(root() + "/t3.txt", O_WRONLY | O_TRUNC, 0), -ELOOP);
-    EXPECT_EQ(pfs.open(root() + "/desk.lock", O_RDWR | O_CREAT, 0600), -ELOOP);
+    EXPECT_EQ(code_of(pfs.open(root() + "/t3.txt", O_RDONLY, 0)), -ELOOP);
+    EXPECT_EQ(code_of(pfs.open(root() + "/t3.txt", O_WRONLY | O_TRUNC, 0)), -ELOOP);
+    EXPECT_EQ(code_of(pfs.open(root() + "/desk.lock", O_RDWR | O_CREAT, 0600)), -ELOOP);
     EXPECT_FALSE(fs::exists(elsewhere() / "made.txt")) << "a dangling link's target was made";
 
     write_text(root_path() / "temp.txt", "ours");
-    EXPECT_EQ(pfs.rename(root() + "/temp.txt", root() + "/t3.txt"), 0);
+    EXPECT_EQ(code_of(pfs.rename(root() + "/temp.txt", root() + "/t3.txt")), 0);
     EXPECT_TRUE(holds_regular_file(root_path() / "t3.txt"));
     EXPECT_EQ(read_text(root_path() / "t3.txt"), "ours");
     EXPECT_EQ(read_text(elsewhere() / "t3.txt"), "theirs");
@@ -87,19 +89,21 @@ TEST_F(held_root_test, a_link_in_place_of_a_file_is_never_opened_and_a_rename_re
 TEST_F(held_root_test, the_data_directory_itself_may_be_a_link) {
     const std::string via_link = dir.str() + "/link to dbs";
     fs::create_directory_symlink(root_path(), via_link);
-    const int fd = pfs.open_root(via_link);
+    const int fd = code_of(pfs.open_root(via_link));
     ASSERT_GE(fd, 0);
-    const int made = pfs.open(via_link + "/alice12.txt", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int made =
+        code_of(pfs.open(via_link + "/alice12.txt", O_WRONLY | O_CREAT | O_EXCL, 0600));
     ASSERT_GE(made, 0);
-    EXPECT_EQ(pfs.close(made), 0);
+    EXPECT_EQ(code_of(pfs.close(made)), 0);
     EXPECT_TRUE(holds_regular_file(root_path() / "alice12.txt"));
-    EXPECT_EQ(pfs.close(fd), 0);
+    EXPECT_EQ(code_of(pfs.close(fd)), 0);
 }
 
 TEST_F(held_root_test, a_name_that_climbs_out_is_refused) {
     hold();
-    EXPECT_EQ(pfs.open(root() + "/../escaped.txt", O_WRONLY | O_CREAT, 0600), -EXDEV);
-    EXPECT_EQ(pfs.open(root() + "/trains/../../escaped.txt", O_WRONLY | O_CREAT, 0600), -EXDEV);
+    EXPECT_EQ(code_of(pfs.open(root() + "/../escaped.txt", O_WRONLY | O_CREAT, 0600)), -EXDEV);
+    EXPECT_EQ(code_of(pfs.open(root() + "/trains/../../escaped.txt", O_WRONLY | O_CREAT, 0600)),
+              -EXDEV);
     EXPECT_FALSE(fs::exists(dir.path() / "escaped.txt"));
 }
 
@@ -107,13 +111,13 @@ TEST_F(held_root_test, a_fifo_opens_at_once_and_shows_what_it_is) {
     ASSERT_TRUE(make_hostile(hostile_kind::fifo, root_path() / "t3.txt", {}));
     hold();
     const auto opened = run_bounded([&] {
-        const int fd = pfs.open(root() + "/t3.txt", O_RDONLY, 0);
+        const int fd = code_of(pfs.open(root() + "/t3.txt", O_RDONLY, 0));
         if (fd < 0) return 1;
         const auto info = pfs.fstat(fd);
         (void)pfs.close(fd);
         if (!info || info->kind != file_kind::other) return 2;
         // Nobody reads: a writer is refused rather than kept waiting.
-        return pfs.open(root() + "/t3.txt", O_WRONLY, 0) == -ENXIO ? 0 : 3;
+        return code_of(pfs.open(root() + "/t3.txt", O_WRONLY, 0)) == -ENXIO ? 0 : 3;
     });
     ASSERT_TRUE(opened) << "opening a FIFO blocked";
     EXPECT_EQ(*opened, 0);
@@ -126,9 +130,9 @@ TEST_F(held_root_test, the_held_directory_is_the_one_used_after_its_path_is_move
     fs::rename(root_path(), dir.path() / "moved");
     fs::create_directory(root_path());
 
-    const int fd = pfs.open(root() + "/a.txt", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int fd = code_of(pfs.open(root() + "/a.txt", O_WRONLY | O_CREAT | O_EXCL, 0600));
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(pfs.close(fd), 0);
+    EXPECT_EQ(code_of(pfs.close(fd)), 0);
     EXPECT_TRUE(fs::exists(dir.path() / "moved/a.txt"));
     EXPECT_FALSE(fs::exists(root_path() / "a.txt"));
     // The root's own path is looked up afresh: it names another directory now.
@@ -136,10 +140,10 @@ TEST_F(held_root_test, the_held_directory_is_the_one_used_after_its_path_is_move
     ASSERT_TRUE(now);
     EXPECT_NE(now->inode, before->inode);
 
-    EXPECT_EQ(pfs.close(root_fd), 0);
-    const int after = pfs.open(root() + "/b.txt", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    EXPECT_EQ(code_of(pfs.close(root_fd)), 0);
+    const int after = code_of(pfs.open(root() + "/b.txt", O_WRONLY | O_CREAT | O_EXCL, 0600));
     ASSERT_GE(after, 0);
-    EXPECT_EQ(pfs.close(after), 0);
+    EXPECT_EQ(code_of(pfs.close(after)), 0);
     EXPECT_TRUE(fs::exists(root_path() / "b.txt"));
 }
 
@@ -148,7 +152,7 @@ TEST_F(held_root_test, directories_are_made_0700_whatever_the_umask) {
     for (const unsigned mask : {022u, 0u, 0277u}) {
         const scoped_umask umask(mask);
         const std::string made = root() + "/made" + std::to_string(mask);
-        ASSERT_EQ(pfs.mkdir(made), 0) << mask;
+        ASSERT_EQ(code_of(pfs.mkdir(made)), 0) << mask;
         EXPECT_EQ(mode_of(made), 0700u) << mask;
     }
 }

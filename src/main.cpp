@@ -21,6 +21,7 @@
 #include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
+#include "store/worker_pool.hpp"
 #include "store_choice.hpp"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
 
     const auto database =
         railway::chosen_database(parsed.line.database, std::getenv("RAILWAY_DATABASE"));
-    railway::posix_file_system fs;
+    railway::posix_file_system fs(railway::start_threads());
     if (const auto moved = run_move(parsed.line, database, fs)) return *moved;
 
     const railway::desk_options& options = parsed.line.desk;

@@ -66,6 +66,10 @@ class file_system {
     [[nodiscard]] virtual int fchmod(int fd, unsigned mode) = 0;
     // Cuts an open file back to size bytes: what takes back an append that cannot be kept.
     [[nodiscard]] virtual int ftruncate(int fd, unsigned long long size) = 0;
+
+    // How many threads may open, stat, read and close files through it at the same time, while
+    // no other call is made: one, unless the file system is made for more.
+    [[nodiscard]] virtual unsigned concurrent_readers() const { return 1; }
 };
 
 // Not final: a test may change one call of the real file system and keep the rest.
@@ -73,6 +77,9 @@ class file_system {
 // the reader's fstat refuses it); directories are made 0700 whatever the umask.
 class posix_file_system : public file_system {
   public:
+    // readers as concurrent_readers() gives it: those calls share no state but the held
+    // roots, which only open_root and the close of a root change.
+    explicit posix_file_system(unsigned readers = 1) : readers_(readers) {}
     int open(const std::string& path, int flags, int mode) override;
     long read(int fd, std::span<char> into) override;
     long write(int fd, std::span<const char> bytes) override;
@@ -89,8 +96,10 @@ class posix_file_system : public file_system {
     io_result<file_info> fstat(int fd) override;
     int fchmod(int fd, unsigned mode) override;
     int ftruncate(int fd, unsigned long long size) override;
+    unsigned concurrent_readers() const override { return readers_; }
 
   private:
+    unsigned readers_;
     std::vector<held_root> roots_;
 };
 

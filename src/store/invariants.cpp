@@ -1,6 +1,8 @@
 #include "store/invariants.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -32,6 +34,17 @@ class checking_visitor : public record_visitor {
     }
     void unreadable(std::string_view user, std::string_view line) override {
         ledger_.unreadable(user, line);
+    }
+    [[nodiscard]] std::unique_ptr<record_visitor> another() const override {
+        return std::make_unique<checking_visitor>();
+    }
+    void join(record_visitor& later) override {
+        auto& other = static_cast<checking_visitor&>(later);
+        ledger_.join(other.ledger_);
+        pnrs_.insert(pnrs_.end(), std::make_move_iterator(other.pnrs_.begin()),
+                     std::make_move_iterator(other.pnrs_.end()));
+        odd_.insert(odd_.end(), std::make_move_iterator(other.odd_.begin()),
+                    std::make_move_iterator(other.odd_.end()));
     }
 
     ledger_builder ledger_;
@@ -92,13 +105,14 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
                             const desk_state* own) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
+    worker_pool pool(fs.concurrent_readers());
     checking_visitor v;
-    const scan_outcome scanned = scan_accounts(fs, root, v);
+    const scan_outcome scanned = scan_accounts(fs, root, v, pool);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
         return checked;
     }
-    checked.record = v.ledger_.finish();
+    checked.record = v.ledger_.finish(pool);
     const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     out.insert(out.end(), l.unknown.begin(), l.unknown.end());

@@ -89,7 +89,8 @@ class text_store final : public reservation_store {
     // stands.
     [[nodiscard]] bool load_counter(std::vector<std::string>& notes);
     void mend_torn_lines(const ledger& l, std::vector<std::string>& notes);
-    void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes);
+    void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes,
+                   worker_pool& pool);
     void give_owed_seats(std::vector<std::string>& notes);
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }

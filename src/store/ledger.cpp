@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <limits>
 #include <span>
@@ -201,6 +200,19 @@ void ledger_builder::sort_waiting(std::vector<waiting_entry>& list,
     }
 }
 
+namespace {
+
+// The bits set, counted in halves, quarters and bytes: the instruction that counts them is not
+// one every x86-64 has, and the call the compiler makes in its place cost more than the rest.
+std::uint64_t bits_set(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (x * 0x0101010101010101u) >> 56;
+}
+
+}  // namespace
+
 // A list in PNR order without sorting it, when no two of its PNRs are the same and they lie
 // close together, as the desk issues them: a bit for each PNR from the lowest to the highest,
 // and each entry's place the count of bits below its own. False, with the list left empty,
@@ -226,7 +238,7 @@ bool ledger_builder::place_by_pnr(int train, std::size_t size, long long lowest,
     std::uint32_t count = 0;
     for (std::size_t k = 0; k < bits.size(); ++k) {
         before[k] = count;
-        count += static_cast<std::uint32_t>(std::popcount(bits[k]));
+        count += static_cast<std::uint32_t>(bits_set(bits[k]));
     }
     list.resize(size);
     for (const waiting_run& run : runs_)
@@ -234,7 +246,7 @@ bool ledger_builder::place_by_pnr(int train, std::size_t size, long long lowest,
             const std::size_t k = offset(w) / 64;
             const std::uint64_t below = (std::uint64_t{1} << (offset(w) % 64)) - 1;
             const std::size_t place =
-                before[k] + static_cast<std::size_t>(std::popcount(bits[k] & below));
+                before[k] + static_cast<std::size_t>(bits_set(bits[k] & below));
             list[place] = {names_[w.name + run.first_name], w.PNR, static_cast<int>(w.cmpt)};
         }
     return true;

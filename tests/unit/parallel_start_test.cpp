@@ -33,8 +33,12 @@ std::string user(int a) {
 // Confirmed booking k of the directory: the 2,880 seats filled in turn, but for two left free
 // for the waiting to be given.
 passenger confirmed(int k, long long pnr) {
-    return {pnr, trains[k % train_count].train_no, (k / train_count) % compartment_count + 1,
-            {0, 1}, status_confirmed, k / (train_count * compartment_count) + 1};
+    return {pnr,
+            trains[k % train_count].train_no,
+            (k / train_count) % compartment_count + 1,
+            {0, 1},
+            status_confirmed,
+            k / (train_count * compartment_count) + 1};
 }
 
 long long waiting_pnr(int a, int b) {
@@ -42,14 +46,18 @@ long long waiting_pnr(int a, int b) {
 }
 
 passenger waiting(int a, int b) {
-    return {waiting_pnr(a, b), trains[(a + b) % train_count].train_no,
-            (a + b / train_count) % compartment_count + 1, {2, 5}, status_waiting, 0};
+    return {waiting_pnr(a, b),
+            trains[(a + b) % train_count].train_no,
+            (a + b / train_count) % compartment_count + 1,
+            {2, 5},
+            status_waiting,
+            0};
 }
 
 // Something of every kind a start says or mends, spread over accounts that different threads
-// read, most of them more than once so that their order shows: seats held twice, a PNR held twice, a booking of no train, a line that is no booking,
-// a torn last line, free seats owed to the waiting, train files damaged or missing, and a
-// counter below the bookings.
+// read, most of them more than once so that their order shows: seats held twice, a PNR held twice,
+// a booking of no train, a line that is no booking, a torn last line, free seats owed to the
+// waiting, train files damaged or missing, and a counter below the bookings.
 void write_large_directory(const std::string& root) {
     make_dir(root);
     make_dir(root + "/trains");

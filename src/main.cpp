@@ -17,6 +17,7 @@
 #include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/kept_memory.hpp"
 #include "shell/no_core_dumps.hpp"
 #include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
@@ -48,6 +49,7 @@ std::optional<int> run_move(const railway::command_line& line,
 }  // namespace
 
 int main(int argc, char** argv) {
+    railway::keep_freed_memory();
     // Before anything secret is read: nothing of this process is ever dumped.
     const bool undumpable = railway::forbid_core_dumps();
     // Before any file is opened, so that none of them becomes standard output.

@@ -55,7 +55,8 @@ window_masks masks_of(const char* w) {
         const std::uint64_t blank = word ^ 0x2020202020202020u;
         const std::uint64_t spaces = ~(((blank & lows) + lows) | blank) & highs;
         const std::uint64_t from_zero = word ^ 0x3030303030303030u;
-        const std::uint64_t digits = ~(((from_zero & lows) + 0x7676767676767676u) | from_zero) & highs;
+        const std::uint64_t digits =
+            ~(((from_zero & lows) + 0x7676767676767676u) | from_zero) & highs;
         m.spaces |= gathered(spaces) << at;
         m.digits |= gathered(digits) << at;
     }

@@ -34,15 +34,21 @@ passenger read_fields(std::string_view line) {
 // and near the end of the text or far from it: a line is taken exactly when it is the desk's
 // form with short numbers within the window, and then read as the field reader reads it.
 TEST(desk_line_reader, takes_the_desks_lines_with_short_numbers_and_reads_them_as_fields_do) {
-    const std::vector<std::string> endings = {"",     "\n",   "\n1 2 3 4 5 6 w\n1 2 3 4 5 6 w",
-                                              " x",   "\r\n", "x",
-                                              "\t\n", std::string(40, '\n')};
+    const std::vector<std::string> endings = {"",
+                                              "\n",
+                                              "\n1 2 3 4 5 6 w\n1 2 3 4 5 6 w",
+                                              " x",
+                                              "\r\n",
+                                              "x",
+                                              "\t\n",
+                                              std::string(40, '\n')};
     for (std::size_t pnr_digits = 1; pnr_digits <= 17; ++pnr_digits)
         for (std::size_t other = 1; other <= 9; ++other)
             for (const std::string& ending : endings)
                 for (const char status : {'c', 'w', '7'}) {
                     std::string line = digits(pnr_digits, other) + ' ';
-                    for (std::size_t k = 0; k < 5; ++k) line += digits(k == 2 ? other : 1 + k % 2, k) + ' ';
+                    for (std::size_t k = 0; k < 5; ++k)
+                        line += digits(k == 2 ? other : 1 + k % 2, k) + ' ';
                     line += status;
                     const std::string text = line + ending;
                     const char* at = text.data();
@@ -62,11 +68,11 @@ TEST(desk_line_reader, takes_the_desks_lines_with_short_numbers_and_reads_them_a
 }
 
 TEST(desk_line_reader, leaves_every_line_that_is_not_the_desks_form) {
-    for (const std::string text : {"1000000000  12674 1 2 3 4 w", "1000000000 12674 1 2 3 4 \n",
-                                   "1000000000 12674 1 2 3 w", "1000000000 12674 1 2 3 4  w",
-                                   "1000000000 12674 1 -2 3 4 w", "1000000000 12674 1 +2 3 4 w",
-                                   "1000000000 12674 1 2 3 4", "1000000000 12674 1\t2 3 4 w",
-                                   "1000000000 12674 1 2 3 4 ww"}) {
+    for (const std::string text :
+         {"1000000000  12674 1 2 3 4 w", "1000000000 12674 1 2 3 4 \n", "1000000000 12674 1 2 3 w",
+          "1000000000 12674 1 2 3 4  w", "1000000000 12674 1 -2 3 4 w",
+          "1000000000 12674 1 +2 3 4 w", "1000000000 12674 1 2 3 4", "1000000000 12674 1\t2 3 4 w",
+          "1000000000 12674 1 2 3 4 ww"}) {
         const char* at = text.data();
         passenger p;
         EXPECT_FALSE(read_desk_line(at, text.data() + text.size(), p)) << text;

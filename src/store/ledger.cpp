@@ -294,6 +294,10 @@ void ledger_builder::hold_seats() {
     }
 }
 
+void ledger_builder::count_waiting(int train) {
+    for (const waitlist& w : l_.waiting[train]) ++l_.waiting_for[train][w.cmpt - 1];
+}
+
 ledger ledger_builder::finish(worker_pool& pool) {
     hold_seats();
     // Each list is its train's alone, written by one piece of work.
@@ -304,10 +308,14 @@ ledger ledger_builder::finish(worker_pool& pool) {
         pool.run(train_count, [&](std::size_t t) {
             std::vector<waiting_entry> scratch;
             l_.waiting[t] = waiting_list(static_cast<int>(t), scratch);
+            count_waiting(static_cast<int>(t));
         });
     } else {
         std::vector<waiting_entry> scratch;
-        for (int t = 0; t < train_count; ++t) l_.waiting[t] = waiting_list(t, scratch);
+        for (int t = 0; t < train_count; ++t) {
+            l_.waiting[t] = waiting_list(t, scratch);
+            count_waiting(t);
+        }
     }
     for (const damaged_file& f : damaged_)
         l_.unknown.push_back(rules::unreadable_lines(f.user, f.lines, f.first));

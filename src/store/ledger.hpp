@@ -64,6 +64,8 @@ struct ledger {
     std::array<std::array<int, compartment_count>, train_count> confirmed{};
     // Per train, with the compartment each waits for, in PNR order once finish() has run.
     std::array<std::vector<waitlist>, train_count> waiting;
+    // How many of each train's list wait for each compartment.
+    std::array<std::array<int, compartment_count>, train_count> waiting_for{};
     seat_map held;
     long long highest_pnr = -1;
     // Seats that two confirmed bookings hold, one line each.
@@ -124,6 +126,8 @@ class ledger_builder final : public record_visitor {
                                     long long highest, std::vector<waitlist>& list) const;
     void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
     void hold_seats();
+    // Every entry the ledger lists waits for a compartment the railway has.
+    void count_waiting(int train);
 
     ledger l_;
     std::vector<damaged_file> damaged_;

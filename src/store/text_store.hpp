@@ -105,9 +105,9 @@ class text_store final : public reservation_store {
         bool unsure = false;
     };
     [[nodiscard]] served first_served(train_id t, compartment c);
-    // The entries of a train's list that wait for each compartment, kept beside the list as it
-    // changes, so that a booking need not walk a list of a hundred thousand.
-    void count_waiting(int train);
+    // The entries of a train's list that wait for each compartment (counted by the ledger at
+    // a start) are kept beside the list as it changes, so that a booking need not walk a list
+    // of a hundred thousand.
     void add_waiting(train_id t, waitlist entry);
     void drop_waiting(train_id t, std::vector<waitlist>::iterator entry);
     // Gives the seat to the first passenger waiting for the compartment, in memory and in

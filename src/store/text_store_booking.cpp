@@ -14,12 +14,6 @@ bool text_store::someone_waits(train_id t, compartment c) const {
     return waiting_for_[index_of(t)][slot_of(c)] > 0;
 }
 
-void text_store::count_waiting(int train) {
-    waiting_for_[train] = {};
-    for (const waitlist& w : trains_[train].wt)
-        if (const auto c = compartment_from_code(w.cmpt)) ++waiting_for_[train][slot_of(*c)];
-}
-
 void text_store::add_waiting(train_id t, waitlist entry) {
     if (const auto c = compartment_from_code(entry.cmpt)) ++waiting_for_[index_of(t)][slot_of(*c)];
     state_of(t).wt.push_back(std::move(entry));

@@ -77,10 +77,8 @@ open_report text_store::open() {
 
 void text_store::adopt(ledger& l) {
     held_ = l.held;
-    for (int i = 0; i < train_count; ++i) {
-        trains_[i] = derived_state(l, i);
-        count_waiting(i);
-    }
+    for (int i = 0; i < train_count; ++i) trains_[i] = derived_state(l, i);
+    waiting_for_ = l.waiting_for;
     cPNR_ = std::max(cPNR_, needed_counter(l));
 }
 

@@ -8,4 +8,14 @@
 // run.sh runs each family in a process of its own, so that its peak memory is its own.
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+#include "shell/kept_memory.hpp"
+
+// The allocator set up as the desk's own main sets it.
+int main(int argc, char** argv) {
+    railway::keep_freed_memory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

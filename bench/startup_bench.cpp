@@ -14,6 +14,7 @@
 #include "bench_counters.hpp"
 #include "bench_store.hpp"
 #include "generated_dir.hpp"
+#include "store/worker_pool.hpp"
 #include "timed_operation.hpp"
 
 namespace railway::bench {
@@ -80,7 +81,9 @@ bool opens_cleanly(file_system& fs, const std::string& root) {
 // The timed opens go to the disk itself, as the floor's calls do; the file calls are counted
 // on one more open of their own, so that counting them costs the timed ones nothing.
 void BM_startup_open(benchmark::State& state) {
-    posix_file_system disk;
+    // As the desk makes it: the timed open reads on the desk's threads; the counted one, on a
+    // counting file system, on one.
+    posix_file_system disk(start_threads());
     counting_file_system fs{disk};
     const written_dir& s = scene_of(state);
     std::vector<char> buffer;

@@ -17,10 +17,12 @@
 #include "cli/report.hpp"
 #include "driver.hpp"
 #include "shell/brand.hpp"
+#include "shell/kept_memory.hpp"
 #include "shell/no_core_dumps.hpp"
 #include "shell/standard_descriptors.hpp"
 #include "shell/terminal_console.hpp"
 #include "store/file_system.hpp"
+#include "store/worker_pool.hpp"
 #include "store_choice.hpp"
 
 namespace {
@@ -47,6 +49,7 @@ std::optional<int> run_move(const railway::command_line& line,
 }  // namespace
 
 int main(int argc, char** argv) {
+    railway::keep_freed_memory();
     // Before anything secret is read: nothing of this process is ever dumped.
     const bool undumpable = railway::forbid_core_dumps();
     // Before any file is opened, so that none of them becomes standard output.
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
 
     const auto database =
         railway::chosen_database(parsed.line.database, std::getenv("RAILWAY_DATABASE"));
-    railway::posix_file_system fs;
+    railway::posix_file_system fs(railway::start_threads());
     if (const auto moved = run_move(parsed.line, database, fs)) return *moved;
 
     const railway::desk_options& options = parsed.line.desk;

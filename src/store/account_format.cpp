@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/desk_line_reader.hpp"
 #include "store/field_reader.hpp"
 
 namespace railway {
@@ -108,9 +109,10 @@ std::optional<account_line> account_reader::next_line() {
         return line;
     }
     line_start_ = pos_;
-    // The desk's own form on the short path; anything else as field_reader reads it.
+    // The desk's own form on the short paths; anything else as field_reader reads it.
     const char* at = first;
-    if (read_plain_record(at, end, line.booking) && (at == end || *at == '\n')) {
+    if (read_desk_line(at, end, line.booking) ||
+        (read_plain_record(at, end, line.booking) && (at == end || *at == '\n'))) {
         pos_ = after_booking_ = static_cast<std::size_t>(at - text);
         return line;
     }

@@ -73,6 +73,10 @@ class file_system {
     // Makes everything written on the file system that holds the open file durable at once
     // (syncfs): one flush for many files written without one each.
     [[nodiscard]] virtual io_result<void> sync_all(int fd) = 0;
+
+    // How many threads may open, stat, read and close files through it at the same time, while
+    // no other call is made: one, unless the file system is made for more.
+    [[nodiscard]] virtual unsigned concurrent_readers() const { return 1; }
 };
 
 // Not final: a test may change one call of the real file system and keep the rest.
@@ -80,6 +84,9 @@ class file_system {
 // the reader's fstat refuses it); directories are made 0700 whatever the umask.
 class posix_file_system : public file_system {
   public:
+    // readers as concurrent_readers() gives it: those calls share no state but the held
+    // roots, which only open_root and the close of a root change.
+    explicit posix_file_system(unsigned readers = 1) : readers_(readers) {}
     io_result<int> open(const std::string& path, int flags, int mode) override;
     io_result<std::size_t> read(int fd, std::span<char> into) override;
     io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
@@ -98,8 +105,10 @@ class posix_file_system : public file_system {
     io_result<void> fchmod(int fd, unsigned mode) override;
     io_result<void> ftruncate(int fd, unsigned long long size) override;
     io_result<void> sync_all(int fd) override;
+    unsigned concurrent_readers() const override { return readers_; }
 
   private:
+    unsigned readers_;
     std::vector<held_root> roots_;
 };
 

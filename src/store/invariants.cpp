@@ -1,6 +1,8 @@
 #include "store/invariants.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,8 +16,9 @@ namespace railway {
 
 namespace {
 
-// The ledger, and every PNR with its holder, which only the check needs.
-class checking_visitor : public record_visitor {
+// The ledger, and every PNR with its holder, which only the check needs; and what the caller
+// also wants to see of the record, in the same order.
+class checking_visitor final : public record_visitor {
   public:
     explicit checking_visitor(record_visitor* also) : also_(also) {}
 
@@ -39,7 +42,27 @@ class checking_visitor : public record_visitor {
         if (also_) also_->unreadable(user, line);
         ledger_.unreadable(user, line);
     }
+    // A run of files is shown to a run visitor of the caller's too, joined to the caller's
+    // with the check's own: the caller sees the record as one reading in turn shows it.
+    [[nodiscard]] std::unique_ptr<record_visitor> another() const override {
+        auto run = std::make_unique<checking_visitor>(nullptr);
+        if (also_) {
+            run->run_also_ = also_->another();
+            run->also_ = run->run_also_.get();
+        }
+        return run;
+    }
+    void join(record_visitor& later) override {
+        auto& other = static_cast<checking_visitor&>(later);
+        if (also_) also_->join(*other.also_);
+        ledger_.join(other.ledger_);
+        pnrs_.insert(pnrs_.end(), std::make_move_iterator(other.pnrs_.begin()),
+                     std::make_move_iterator(other.pnrs_.end()));
+        odd_.insert(odd_.end(), std::make_move_iterator(other.odd_.begin()),
+                    std::make_move_iterator(other.odd_.end()));
+    }
 
+    std::unique_ptr<record_visitor> run_also_;
     record_visitor* also_;
     ledger_builder ledger_;
     std::vector<std::pair<long long, std::string>> pnrs_;
@@ -99,13 +122,14 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
                             const desk_state* own, record_visitor* also) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
+    worker_pool pool(fs.concurrent_readers());
     checking_visitor v(also);
-    const scan_outcome scanned = scan_accounts(fs, root, v);
+    const scan_outcome scanned = scan_accounts(fs, root, v, pool);
     if (!scanned.ok) {
         out.push_back("Cannot read \"" + scanned.file + "\": " + describe(scanned.why) + ".");
         return checked;
     }
-    checked.record = v.ledger_.finish();
+    checked.record = v.ledger_.finish(pool);
     const ledger& l = checked.record;
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     out.insert(out.end(), l.unknown.begin(), l.unknown.end());

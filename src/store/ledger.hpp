@@ -3,6 +3,7 @@
 // lists and the PNR counter are derived. Built by reading every account file once.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,10 +16,14 @@
 #include "store/passenger.hpp"
 #include "store/seat_map.hpp"
 #include "store/train_state.hpp"
+#include "store/worker_pool.hpp"
 
 namespace railway {
 
-// Sees every account and every booking of the record, in no particular order of accounts.
+// Sees every account and every booking of the record, the accounts in the order of the
+// directory's listing. The files may be read in runs of the listing on several threads, each
+// run seen by a visitor of its own, the visitors then joined in the order of their runs: what
+// they give is what one visitor would give that saw every file in turn.
 class record_visitor {
   public:
     virtual ~record_visitor() = default;
@@ -30,6 +35,11 @@ class record_visitor {
     // The account's file ends in a line cut short while it was appended (see torn_line);
     // whole is the file without it.
     virtual void torn(std::string_view user, std::string_view whole) = 0;
+    // An empty visitor of the same kind, for a run of files; made on the run's thread.
+    [[nodiscard]] virtual std::unique_ptr<record_visitor> another() const = 0;
+    // What a visitor from another() saw of the files after this one's, as if this one had
+    // seen them too; later is not used again.
+    virtual void join(record_visitor& later) = 0;
 };
 
 // The account that could not be read, when one could not.
@@ -39,16 +49,23 @@ struct scan_outcome {
     io_failure why;
 };
 
-// Reads the account file of every valid user name in the directory. Stops at the first file
-// (or the listing) that is there but cannot be read: the record is then not known.
+// Reads the account file of every valid user name in the directory, on the pool's threads when
+// there are many and the file system lets them read side by side. Stops at the first file (or
+// the listing) that is there but cannot be read: the record is then not known.
 [[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
-                                         record_visitor& visit);
+                                         record_visitor& visit, worker_pool& pool);
+
+// From about so many waiting bookings on, the lists are sorted and compared on the pool's
+// threads, each list by one.
+inline constexpr std::size_t lists_shared_from = 100000;
 
 // The counts and lists that follow from the record.
 struct ledger {
     std::array<std::array<int, compartment_count>, train_count> confirmed{};
     // Per train, with the compartment each waits for, in PNR order once finish() has run.
     std::array<std::vector<waitlist>, train_count> waiting;
+    // How many of each train's list wait for each compartment.
+    std::array<std::array<int, compartment_count>, train_count> waiting_for{};
     seat_map held;
     long long highest_pnr = -1;
     // Seats that two confirmed bookings hold, one line each.
@@ -62,14 +79,17 @@ struct ledger {
     std::vector<std::pair<std::string, std::string>> torn;
 };
 
-class ledger_builder : public record_visitor {
+class ledger_builder final : public record_visitor {
   public:
     void account(std::string_view /*user*/, std::string_view /*token*/) override {}
     void booking(std::string_view user, const passenger& p) override;
     void unreadable(std::string_view user, std::string_view line) override;
     void torn(std::string_view user, std::string_view whole) override;
-    // Puts the waiting lists in PNR order; the ledger is complete.
-    [[nodiscard]] ledger finish();
+    [[nodiscard]] std::unique_ptr<record_visitor> another() const override;
+    void join(record_visitor& later) override;
+    // Puts the waiting lists in PNR order, the lists shared among the pool's threads; the
+    // ledger is complete.
+    [[nodiscard]] ledger finish(worker_pool& pool);
 
   private:
     // A waiting booking as the scan finds it: its passenger an index into names_, so that a
@@ -79,8 +99,19 @@ class ledger_builder : public record_visitor {
         std::uint32_t name;
         compartment cmpt;
     };
-    void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
-
+    // The waiting bookings of one visitor's run of files, per train in the order read; their
+    // name indexes count from first_name in names_ once the run is joined.
+    struct waiting_run {
+        std::array<std::vector<waiting_entry>, train_count> lists;
+        std::uint32_t first_name = 0;
+    };
+    // A confirmed booking's seat, in the order read. The seats are held once every run is in,
+    // so that a seat held twice is said where one visitor reading every file would say it.
+    struct seat_taken {
+        std::uint8_t train;
+        std::uint8_t slot;
+        int seat;
+    };
     // The account files with lines that hold no booking: how many, and the first.
     struct damaged_file {
         std::string user;
@@ -88,11 +119,24 @@ class ledger_builder : public record_visitor {
         std::size_t lines = 0;
     };
 
+    // One train's waiting bookings of every run, in PNR order; the runs' lists are emptied.
+    [[nodiscard]] std::vector<waitlist> waiting_list(int train,
+                                                     std::vector<waiting_entry>& scratch);
+    [[nodiscard]] bool place_by_pnr(int train, std::size_t size, long long lowest,
+                                    long long highest, std::vector<waitlist>& list) const;
+    void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
+    void hold_seats();
+    // How many of the train's waiting bookings wait for each compartment; before
+    // waiting_list empties the runs' lists.
+    void count_waiting(int train);
+
     ledger l_;
     std::vector<damaged_file> damaged_;
     std::vector<short_name> names_;
     std::string last_user_;
-    std::array<std::vector<waiting_entry>, train_count> waiting_;
+    // The first is this visitor's own; the others were joined after it.
+    std::vector<waiting_run> runs_ = std::vector<waiting_run>(1);
+    std::vector<seat_taken> seats_;
 };
 
 }  // namespace railway

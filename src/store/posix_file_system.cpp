@@ -101,7 +101,10 @@ io_result<void> posix_file_system::fsync(int fd) {
 }
 
 io_result<void> posix_file_system::close(int fd) {
-    std::erase_if(roots_, [fd](const held_root& r) { return r.fd == fd; });
+    // Looked up before anything is changed: readers close their files side by side.
+    const auto root =
+        std::find_if(roots_.begin(), roots_.end(), [fd](const held_root& r) { return r.fd == fd; });
+    if (root != roots_.end()) roots_.erase(root);
     return status(::close(fd));
 }
 

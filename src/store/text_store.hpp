@@ -110,7 +110,8 @@ class text_store final : public reservation_store {
     // stands.
     [[nodiscard]] bool load_counter(std::vector<std::string>& notes);
     void mend_torn_lines(const ledger& l, std::vector<std::string>& notes);
-    void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes);
+    void reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes,
+                   worker_pool& pool);
     void give_owed_seats(std::vector<std::string>& notes);
 
     [[nodiscard]] train_state& state_of(train_id t) { return trains_[index_of(t)]; }
@@ -125,9 +126,9 @@ class text_store final : public reservation_store {
         bool unsure = false;
     };
     [[nodiscard]] served first_served(train_id t, compartment c);
-    // The entries of a train's list that wait for each compartment, kept beside the list as it
-    // changes, so that a booking need not walk a list of a hundred thousand.
-    void count_waiting(int train);
+    // The entries of a train's list that wait for each compartment (counted by the ledger at
+    // a start) are kept beside the list as it changes, so that a booking need not walk a list
+    // of a hundred thousand.
     void add_waiting(train_id t, waitlist entry);
     void drop_waiting(train_id t, std::vector<waitlist>::iterator entry);
     // Gives the seat to the first passenger waiting for the compartment, in memory and in

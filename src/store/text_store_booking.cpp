@@ -14,12 +14,6 @@ bool text_store::someone_waits(train_id t, compartment c) const {
     return waiting_for_[index_of(t)][slot_of(c)] > 0;
 }
 
-void text_store::count_waiting(int train) {
-    waiting_for_[train] = {};
-    for (const waitlist& w : trains_[train].wt)
-        if (w.cmpt) ++waiting_for_[train][slot_of(*w.cmpt)];
-}
-
 void text_store::add_waiting(train_id t, waitlist entry) {
     if (entry.cmpt) ++waiting_for_[index_of(t)][slot_of(*entry.cmpt)];
     state_of(t).wt.push_back(std::move(entry));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <memory>
 
 #include "store/file_ops.hpp"
 #include "store/invariants.hpp"
@@ -27,6 +29,16 @@ class record_collector final : public record_visitor {
     }
     void unreadable(std::string_view /*user*/, std::string_view /*line*/) override {}
     void torn(std::string_view /*user*/, std::string_view /*whole*/) override {}
+    [[nodiscard]] std::unique_ptr<record_visitor> another() const override {
+        return std::make_unique<record_collector>();
+    }
+    // The accounts of a later run of files after this one's, as one collector would have them.
+    void join(record_visitor& later) override {
+        auto& from = static_cast<record_collector&>(later).records_.accounts;
+        records_.accounts.insert(records_.accounts.end(), std::make_move_iterator(from.begin()),
+                                 std::make_move_iterator(from.end()));
+        from.clear();
+    }
 
     [[nodiscard]] railway_records take() {
         std::sort(records_.accounts.begin(), records_.accounts.end(),
@@ -160,7 +172,8 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
         if (progress) progress(++done, accounts.total());
     }
     if (const auto why = accounts.failure()) return failed(*why);
-    ledger l = derived.finish();
+    worker_pool pool(fs_.concurrent_readers());
+    ledger l = derived.finish(pool);
     adopt(l);
     if (const auto made = out.make_dir(to.trains_dir()); !made)
         return failed(layout_.trains_dir() + " could not be made" + because(made));

@@ -50,8 +50,9 @@ open_report text_store::open() {
         return report;
     }
     // The record first: while it cannot be read, nothing is known and nothing is repaired.
+    worker_pool pool(fs_.concurrent_readers());
     ledger_builder record;
-    const scan_outcome scanned = scan_accounts(fs_, layout_.root(), record);
+    const scan_outcome scanned = scan_accounts(fs_, layout_.root(), record, pool);
     if (!scanned.ok) {
         report.outcome = open_outcome::refused;
         report.refusal = "Cannot read \"" + scanned.file + "\": " + describe(scanned.why) +
@@ -59,7 +60,7 @@ open_report text_store::open() {
         return report;
     }
     const bool counter_read = load_counter(report.notes);
-    ledger l = record.finish();
+    ledger l = record.finish(pool);
     // The repairs are an operation too: a check beside the desk waits for them.
     const auto repairs = hold_operation();
     if (!repairs) {
@@ -69,26 +70,25 @@ open_report text_store::open() {
         return report;
     }
     mend_torn_lines(l, report.notes);
-    reconcile(l, counter_read, report.notes);
+    reconcile(l, counter_read, report.notes, pool);
     give_owed_seats(report.notes);
     return report;
 }
 
 void text_store::adopt(ledger& l) {
     held_ = l.held;
-    for (int i = 0; i < train_count; ++i) {
-        trains_[i] = derived_state(l, i);
-        count_waiting(i);
-    }
+    for (int i = 0; i < train_count; ++i) trains_[i] = derived_state(l, i);
+    waiting_for_ = l.waiting_for;
     cPNR_ = std::max(cPNR_, needed_counter(l));
 }
 
 // What the record holds after a write that could not be undone, read as a start reads it: the
 // seats it holds are held again and the files that follow from it are written at Exit.
 bool text_store::reread_record() {
+    worker_pool pool(fs_.concurrent_readers());
     ledger_builder record;
-    if (!scan_accounts(fs_, layout_.root(), record).ok) return false;
-    ledger l = record.finish();
+    if (!scan_accounts(fs_, layout_.root(), record, pool).ok) return false;
+    ledger l = record.finish(pool);
     adopt(l);
     pnr_dirty_ = true;
     train_dirty_.fill(true);
@@ -149,22 +149,46 @@ bool text_store::load_counter(std::vector<std::string>& notes) {
     return pnr.has_value();
 }
 
+namespace {
+
+// What a start finds in a train file, beside the state that the record gives the train.
+enum class train_file_found { as_exit_writes, same_state, differs };
+
+train_file_found compare_train_file(file_system& fs, const std::string& path, const train_state& t,
+                                    read_buffer& text) {
+    const auto read = read_file_into(fs, path, text);
+    // The file as Exit would write it: the usual case, and the cheap one.
+    if (read && formats_as(*read, t)) return train_file_found::as_exit_writes;
+    const auto parsed = read ? parse_train_state(*read) : std::nullopt;
+    // The same state in other white space: nothing to repair, but not Exit's bytes.
+    if (parsed && !parsed->damaged && parsed->state == t) return train_file_found::same_state;
+    return train_file_found::differs;
+}
+
+}  // namespace
+
 // Each train file is compared with what the record gives; whatever cannot be taken as it
 // stands, unreadable included, is rebuilt from the record.
-void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes) {
+void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string>& notes,
+                           worker_pool& pool) {
     const long long counter = cPNR_;
     adopt(l);
-    read_buffer text;
+    std::size_t waiting = 0;
+    for (const train_state& t : trains_) waiting += t.wt.size();
+    // Long lists are compared side by side, each piece of work with a buffer of its own.
+    const std::size_t pieces =
+        waiting >= lists_shared_from ? std::min<std::size_t>(pool.size(), train_count) : 1;
+    std::array<train_file_found, train_count> found{};
+    pool.run(pieces, [&](std::size_t k) {
+        read_buffer text;
+        for (std::size_t i = k; i < train_count; i += pieces)
+            found[i] =
+                compare_train_file(fs_, layout_.train_path(static_cast<int>(i)), trains_[i], text);
+    });
     for (const train_id t : all_trains) {
         const int i = index_of(t);
-        const auto read = read_file_into(fs_, layout_.train_path(i), text);
-        // The file as Exit would write it: the usual case, and the cheap one.
-        train_dirty_[i] = false;
-        if (read && formats_as(*read, trains_[i])) continue;
-        const auto parsed = read ? parse_train_state(*read) : std::nullopt;
-        // The same state in other white space: nothing to repair, but not Exit's bytes.
-        train_dirty_[i] = true;
-        if (parsed && !parsed->damaged && parsed->state == trains_[i]) continue;
+        train_dirty_[i] = found[i] != train_file_found::as_exit_writes;
+        if (found[i] != train_file_found::differs) continue;
         notes.push_back(save_train(t) ? "Repaired " + train_label(i) + " from the account files."
                                       : "Could not write the repaired " + train_label(i) + ".");
     }

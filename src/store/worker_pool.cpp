@@ -1,0 +1,80 @@
+#include "store/worker_pool.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace railway {
+
+unsigned start_threads() {
+    constexpr unsigned most = 8;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
+
+worker_pool::worker_pool(unsigned threads) : size_(std::max(threads, 1u)) {}
+
+worker_pool::~worker_pool() {
+    for (std::jthread& t : threads_) t.request_stop();
+    // Each wakes from its wait once asked to stop; the jthreads join as they go.
+    threads_.clear();
+}
+
+void worker_pool::run(std::size_t pieces, const std::function<void(std::size_t)>& work) {
+    if (pieces == 0) return;
+    if (size_ == 1 || pieces == 1) {
+        for (std::size_t k = 0; k < pieces; ++k) work(k);
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        work_ = &work;
+        pieces_ = pieces;
+        next_ = 0;
+        unfinished_ = pieces;
+        failure_ = nullptr;
+    }
+    if (threads_.empty())
+        for (unsigned k = 1; k < size_; ++k)
+            threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
+    else
+        wake_.notify_all();
+    take_pieces();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return unfinished_ == 0; });
+    work_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void worker_pool::serve(const std::stop_token& stop) {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [&] { return work_ != nullptr && next_ < pieces_; }))
+                return;
+        }
+        take_pieces();
+    }
+}
+
+void worker_pool::take_pieces() {
+    for (;;) {
+        std::size_t k = 0;
+        const std::function<void(std::size_t)>* work = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (work_ == nullptr || next_ == pieces_) return;
+            k = next_++;
+            work = work_;
+        }
+        std::exception_ptr thrown;
+        try {
+            (*work)(k);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        if (thrown && !failure_) failure_ = thrown;
+        if (--unfinished_ == 0) done_.notify_one();
+    }
+}
+
+}  // namespace railway

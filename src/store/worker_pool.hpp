@@ -1,0 +1,54 @@
+#pragma once
+// A few threads that share the start's work: reading a thousand account files, sorting twelve
+// long waiting lists. Each piece of work writes only its own result, and the caller puts the
+// results together in the order of the pieces, so what comes out never depends on which
+// thread ran what, or when.
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace railway {
+
+// The threads a start shares its work among on this machine: a few, since each costs the
+// start a tenth of a millisecond to make.
+[[nodiscard]] unsigned start_threads();
+
+class worker_pool {
+  public:
+    // threads counts the caller's own: with 1 every piece runs on the caller's thread. The
+    // others are made the first time a run has more than one piece.
+    explicit worker_pool(unsigned threads);
+    ~worker_pool();
+    worker_pool(const worker_pool&) = delete;
+    worker_pool& operator=(const worker_pool&) = delete;
+
+    [[nodiscard]] unsigned size() const { return size_; }
+    // Calls work(k) once for each k below pieces, on the caller's thread and the pool's, and
+    // returns once every call has returned. What the first call to throw threw is thrown
+    // again here.
+    void run(std::size_t pieces, const std::function<void(std::size_t)>& work);
+
+  private:
+    void serve(const std::stop_token& stop);
+    // Takes pieces of the current run until none is left.
+    void take_pieces();
+
+    unsigned size_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::condition_variable done_;
+    // The current run, guarded by mutex_.
+    const std::function<void(std::size_t)>* work_ = nullptr;
+    std::size_t pieces_ = 0;
+    std::size_t next_ = 0;
+    std::size_t unfinished_ = 0;
+    std::exception_ptr failure_;
+    // Last, so that they stop before what they use goes.
+    std::vector<std::jthread> threads_;
+};
+
+}  // namespace railway

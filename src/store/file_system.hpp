@@ -59,8 +59,9 @@ class file_system {
     // the operator's choice). Until the descriptor is closed, every path below root is
     // resolved beneath that directory and no link below it is followed: a link in place of a
     // file fails to open with ELOOP (ENOTDIR where a directory is wanted, as on the way to
-    // a file), and rename, link, remove and mkdir act on the link itself. Gives the
-    // descriptor.
+    // a file), and rename, link, remove and mkdir act on the link itself. What follows root's
+    // slash is taken in one spelling only (see check_below): any other is refused with EINVAL.
+    // Gives the descriptor.
     [[nodiscard]] virtual io_result<int> open_root(const std::string& root) = 0;
     // What the name is, without opening it. A link below a held root is reported as a link;
     // the root itself is looked up by its path, which tells whether the path still names the

@@ -99,12 +99,54 @@ TEST_F(held_root_test, the_data_directory_itself_may_be_a_link) {
     EXPECT_EQ(code_of(pfs.close(fd)), 0);
 }
 
-TEST_F(held_root_test, a_name_that_climbs_out_is_refused) {
+TEST(below_check, takes_only_the_one_spelling_of_a_name_beneath_a_directory) {
+    const struct {
+        std::string_view below;
+        int expected;
+    } cases[] = {
+        {"alice.txt", 0},     {"trains/t0.txt", 0},   {"a/b/c", 0},      {"..x/.y", 0},
+        {"", -EINVAL},        {".", -EINVAL},         {"..", -EINVAL},   {"/etc/passwd", -EINVAL},
+        {"a/../b", -EINVAL},  {"trains//x", -EINVAL}, {"./a", -EINVAL},  {"a/.", -EINVAL},
+        {"trains/", -EINVAL}, {"/", -EINVAL},         {"a/..", -EINVAL}, {"../a", -EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.below);
+        EXPECT_EQ(check_below(c.below), c.expected);
+    }
+}
+
+TEST_F(held_root_test, a_name_spelled_any_other_way_than_the_desks_is_refused) {
     hold();
-    EXPECT_EQ(code_of(pfs.open(root() + "/../escaped.txt", O_WRONLY | O_CREAT, 0600)), -EXDEV);
-    EXPECT_EQ(code_of(pfs.open(root() + "/trains/../../escaped.txt", O_WRONLY | O_CREAT, 0600)),
-              -EXDEV);
+    fs::create_directory(root_path() / "trains");
+    write_text(root_path() / "trains" / "t0.txt", "ours");
+    const std::string spellings[] = {
+        "/../escaped.txt",
+        "/trains/../../escaped.txt",
+        "/trains/../t0.txt",
+        "/./trains/t0.txt",
+        "/trains/./t0.txt",
+        "/trains//t0.txt",
+        "//trains/t0.txt",
+        "/trains/",
+        "/",
+        "/trains/t0.txt/",
+        "/trains/.",
+        "/..",
+    };
+    for (const std::string& below : spellings) {
+        SCOPED_TRACE(below);
+        EXPECT_EQ(code_of(pfs.open(root() + below, O_WRONLY | O_CREAT | O_TRUNC, 0600)), -EINVAL);
+        EXPECT_EQ(errno_of(pfs.stat(root() + below)), EINVAL);
+        EXPECT_EQ(code_of(pfs.remove(root() + below)), -EINVAL);
+        EXPECT_EQ(code_of(pfs.mkdir(root() + below)), -EINVAL);
+        EXPECT_EQ(code_of(pfs.rename(root() + "/trains/t0.txt", root() + below)), -EINVAL);
+    }
     EXPECT_FALSE(fs::exists(dir.path() / "escaped.txt"));
+    EXPECT_EQ(read_text(root_path() / "trains" / "t0.txt"), "ours");
+    // The desk's own spelling still reaches the file.
+    const int fd = code_of(pfs.open(root() + "/trains/t0.txt", O_RDONLY, 0));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(code_of(pfs.close(fd)), 0);
 }
 
 TEST_F(held_root_test, a_fifo_opens_at_once_and_shows_what_it_is) {

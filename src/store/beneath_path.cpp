@@ -8,17 +8,6 @@ namespace railway {
 
 namespace {
 
-const held_root* holder_of(std::span<const held_root> roots, std::string_view path) {
-    // The latest first: a root held twice resolves beneath the newer descriptor.
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        const std::string_view root = it->path;
-        if (path == root ||
-            (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/'))
-            return &*it;
-    }
-    return nullptr;
-}
-
 // The first name on the path, and the rest after its slash.
 std::string_view first_name(std::string_view& rest) {
     const std::size_t slash = rest.find('/');
@@ -38,23 +27,7 @@ int check_below(std::string_view below) {
     return 0;
 }
 
-beneath_path::beneath_path(std::span<const held_root> roots, const std::string& path) {
-    const held_root* root = holder_of(roots, path);
-    if (!root) {
-        name_ = path;
-        return;
-    }
-    confined_ = true;
-    if (path.size() == root->path.size()) {
-        dir_ = root->fd;
-        is_root_ = true;
-        name_.assign(1, '.');
-        return;
-    }
-    walk(root->fd, std::string_view(path).substr(root->path.size() + 1));
-}
-
-void beneath_path::walk(int dir_fd, std::string_view below) {
+beneath_path::beneath_path(int dir_fd, std::string_view below) {
     error_ = check_below(below);
     if (error_ != 0) return;
     dir_ = dir_fd;

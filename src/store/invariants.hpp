@@ -52,8 +52,8 @@ struct desk_state {
 // counter checked against them; with a desk's own state, that state in place of its files
 // (and its next PNR beside the counter file, which holds a block past it). Also, when given,
 // sees the record as the check reads it, so that a copy of it needs no second reading.
-[[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
-                                          check_scope scope, const desk_state* own = nullptr,
+[[nodiscard]] checked_record check_record(file_system& fs, const held_dir& root, check_scope scope,
+                                          const desk_state* own = nullptr,
                                           record_visitor* also = nullptr);
 
 }  // namespace railway

@@ -12,23 +12,20 @@
 
 namespace railway {
 
-scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visitor& visit) {
+scan_outcome scan_accounts(file_system& fs, const held_dir& root, record_visitor& visit) {
     const auto names = fs.list(root);
-    if (!names) return {false, root, names.failure()};
-    // One buffer and one path for every file: a directory may hold a hundred thousand.
+    if (!names) return {false, root.path, names.failure()};
+    // One buffer for every file: a directory may hold a hundred thousand.
     read_buffer text;
-    std::string path = root + '/';
-    const std::size_t dir_length = path.size();
     for (const std::string& name : *names) {
         const auto user = account_of_file(name);
         if (!user) continue;
-        path.resize(dir_length);
-        path += name;
-        const auto read = read_file_into(fs, path, text);
+        const auto read = read_file_into(fs, root, name, text);
         // Gone since the listing: no account, nothing held.
         if (!read && read.failure().kind == io_error_kind::not_found) continue;
-        if (!read) return {false, path, read.failure()};
-        if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
+        if (!read) return {false, root.path + '/' + name, read.failure()};
+        if (!has_one_name(fs, root, {}, text.file()))
+            return {false, root.path + '/' + name, io_error(EMLINK)};
         account_reader in(*read);
         visit.account(*user, in.token());
         while (const auto line = in.next_line()) {

@@ -41,7 +41,7 @@ struct scan_outcome {
 
 // Reads the account file of every valid user name in the directory. Stops at the first file
 // (or the listing) that is there but cannot be read: the record is then not known.
-[[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
+[[nodiscard]] scan_outcome scan_accounts(file_system& fs, const held_dir& root,
                                          record_visitor& visit);
 
 // The counts and lists that follow from the record.

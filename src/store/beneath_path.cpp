@@ -3,62 +3,39 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string_view>
-#include <vector>
 
 namespace railway {
 
 namespace {
 
-const held_root* holder_of(std::span<const held_root> roots, std::string_view path) {
-    // The latest first: a root held twice resolves beneath the newer descriptor.
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        const std::string_view root = it->path;
-        if (path == root ||
-            (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/'))
-            return &*it;
-    }
-    return nullptr;
-}
-
-// The names below the root; ".." would climb out of it and is refused.
-bool split(std::string_view rest, std::vector<std::string_view>& parts) {
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-        if (part == "..") return false;
-        if (!part.empty() && part != ".") parts.push_back(part);
-    }
-    return true;
+// The first name on the path, and the rest after its slash.
+std::string_view first_name(std::string_view& rest) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view name = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    return name;
 }
 
 }  // namespace
 
-beneath_path::beneath_path(std::span<const held_root> roots, const std::string& path) {
-    const held_root* root = holder_of(roots, path);
-    if (!root) {
-        name_ = path;
-        return;
+int check_below(std::string_view below) {
+    if (below.empty() || below.ends_with('/')) return -EINVAL;
+    while (!below.empty()) {
+        const std::string_view name = first_name(below);
+        if (name.empty() || name == "." || name == "..") return -EINVAL;
     }
-    confined_ = true;
-    walk(root->fd, std::string_view(path).substr(root->path.size()));
+    return 0;
 }
 
-void beneath_path::walk(int root_fd, std::string_view rest) {
-    std::vector<std::string_view> parts;
-    if (!split(rest, parts)) {
-        error_ = -EXDEV;
-        return;
-    }
-    dir_ = root_fd;
-    if (parts.empty()) {
-        is_root_ = true;
-        name_.assign(1, '.');
-        return;
-    }
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string part(parts[i]);
+beneath_path::beneath_path(int dir_fd, std::string_view below) {
+    error_ = check_below(below);
+    if (error_ != 0) return;
+    dir_ = dir_fd;
+    const std::size_t last_slash = below.rfind('/');
+    std::string_view on_the_way =
+        last_slash == std::string_view::npos ? std::string_view{} : below.substr(0, last_slash);
+    while (!on_the_way.empty()) {
+        const std::string part(first_name(on_the_way));
         int fd;
         do
             fd = ::openat(dir_, part.c_str(),
@@ -71,7 +48,7 @@ void beneath_path::walk(int root_fd, std::string_view rest) {
         if (owned_ >= 0) ::close(owned_);
         owned_ = dir_ = fd;
     }
-    name_ = std::string(parts.back());
+    name_ = std::string(below.substr(last_slash == std::string_view::npos ? 0 : last_slash + 1));
 }
 
 beneath_path::~beneath_path() {

@@ -30,10 +30,19 @@ inline constexpr std::string_view backup_file_name = "prev.txt";
 // A new data directory is written beside where it goes as "<dir><this><pid>" first.
 inline constexpr std::string_view partial_dir_infix = ".partial-";
 
-// The paths of one data directory.
+// The paths of one data directory: as the operator spelled them for messages and for open_root,
+// and beneath the root as the file system takes them from the held root.
 class data_dir_layout {
   public:
     explicit data_dir_layout(std::string root);
+
+    // "alice.txt", "trains/t0.txt", "trains/PNRdata.txt" (and trains_dir_name).
+    [[nodiscard]] static std::string account_below(std::string_view user);
+    [[nodiscard]] static std::string train_below(int index);
+    [[nodiscard]] static std::string pnr_below();
+    // The directory that holds the root, as the root is spelled, and the root's name in it.
+    [[nodiscard]] std::string parent() const;
+    [[nodiscard]] std::string name_in_parent() const;
 
     [[nodiscard]] const std::string& root() const { return root_; }
     [[nodiscard]] const std::string& trains_dir() const { return trains_dir_; }

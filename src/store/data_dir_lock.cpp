@@ -48,13 +48,14 @@ io_result<data_dir_lock> data_dir_lock::take(file_system& fs, const std::string&
 }
 
 bool data_dir_lock::still_names_locked_dir() const {
-    const auto now = fs_->stat(path_);
+    const auto now = fs_->stat_path(held_.path);
     return now && now->kind == file_kind::directory && now->device == info_.device &&
            now->inode == info_.inode;
 }
 
-std::optional<operation_lock> operation_lock::open(file_system& fs, const std::string& dir) {
-    unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
+std::optional<operation_lock> operation_lock::open(file_system& fs, const held_dir& at,
+                                                   std::string_view dir) {
+    unique_file d(fs, fs.open(at, dir, O_RDONLY | O_DIRECTORY, 0));
     if (!d.valid()) return std::nullopt;
     return operation_lock(fs, std::move(d));
 }

@@ -39,24 +39,27 @@ class data_dir_lock {
     [[nodiscard]] bool still_names_locked_dir() const;
 
     [[nodiscard]] int descriptor() const { return dir_.get(); }
+    // The locked directory, for the paths beneath it.
+    [[nodiscard]] const held_dir& dir() const { return held_; }
     // The locked directory as it was when the lock was taken.
     [[nodiscard]] const file_info& taken() const { return info_; }
 
   private:
     data_dir_lock(file_system& fs, std::string path, unique_file dir, file_info info)
-        : fs_(&fs), path_(std::move(path)), dir_(std::move(dir)), info_(info) {}
+        : fs_(&fs), held_{dir.get(), std::move(path)}, dir_(std::move(dir)), info_(info) {}
 
     file_system* fs_;
-    std::string path_;
+    held_dir held_;
     unique_file dir_;
     file_info info_;
 };
 
 class operation_lock {
   public:
-    // The trains directory, opened to be locked; nothing when it cannot be opened.
-    [[nodiscard]] static std::optional<operation_lock> open(file_system& fs,
-                                                            const std::string& dir);
+    // The trains directory beneath the held one, opened to be locked; nothing when it cannot
+    // be opened.
+    [[nodiscard]] static std::optional<operation_lock> open(file_system& fs, const held_dir& at,
+                                                            std::string_view dir);
 
     // Held until it goes out of scope; false when checks kept the lock past the wait.
     class held {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/data_dir_layout.hpp"
 #include "store/dir_trust.hpp"
 #include "store/file_ops.hpp"
 
@@ -35,8 +36,9 @@ void make_private(file_system& fs, int dir, const file_info& info, const std::st
 
 // A trains directory that is there must be a directory, not a link to one elsewhere; one
 // that is not there is made by the start that follows.
-bool check_trains(file_system& fs, const std::string& trains_dir, data_dir_start& start) {
-    unique_file dir(fs, fs.open(trains_dir, O_RDONLY | O_DIRECTORY, 0));
+bool check_trains(file_system& fs, const held_dir& root, const std::string& trains_dir,
+                  data_dir_start& start) {
+    unique_file dir(fs, fs.open(root, trains_dir_name, O_RDONLY | O_DIRECTORY, 0));
     if (!dir.valid() && dir.failure().kind == io_error_kind::not_found) return true;
     const auto info = dir.valid() ? fs.fstat(dir.get()) : io_result<file_info>(dir.failure());
     if (!info) {
@@ -51,12 +53,20 @@ bool check_trains(file_system& fs, const std::string& trains_dir, data_dir_start
     return true;
 }
 
+// The root made in the directory that holds it, and that directory flushed.
+io_result<void> make_root(file_system& fs, const data_dir_layout& layout) {
+    const std::string parent_path = layout.parent();
+    unique_file parent(fs, fs.open_root(parent_path));
+    if (!parent.valid()) return parent.failure();
+    return make_directory(fs, {parent.get(), parent_path}, layout.name_in_parent());
+}
+
 }  // namespace
 
 data_dir_start start_data_dir(file_system& fs, const std::string& root,
                               const std::string& trains_dir) {
     data_dir_start start;
-    const io_result<void> made = make_directory(fs, root);
+    const io_result<void> made = make_root(fs, data_dir_layout(root));
     start.created = made.ok();
     auto lock = data_dir_lock::take(fs, root);
     if (!lock) {
@@ -66,7 +76,7 @@ data_dir_start start_data_dir(file_system& fs, const std::string& root,
                 : lock.failure().error;
         start.locked_by_other = error == EWOULDBLOCK;
         if (start.locked_by_other) return start;
-        const auto found = fs.stat(root);
+        const auto found = fs.stat_path(root);
         start.refusal = error == EPERM && found && !trusted_dir(*found)
                             ? untrusted_dir_line(root, *found)
                             : cannot_use(root, error != 0 ? error : ENOENT);
@@ -76,10 +86,10 @@ data_dir_start start_data_dir(file_system& fs, const std::string& root,
     // Another desk may have made the directory an instant before this one, and then lost the
     // lock to it: a directory that holds nothing once the lock is held is a first start.
     if (!start.created) {
-        const auto names = fs.list(root);
+        const auto names = fs.list(lock->dir());
         start.created = names && names->empty();
     }
-    if (!start.created && !check_trains(fs, trains_dir, start)) return start;
+    if (!start.created && !check_trains(fs, lock->dir(), trains_dir, start)) return start;
     start.lock.emplace(std::move(*lock));
     return start;
 }

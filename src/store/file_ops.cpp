@@ -17,11 +17,11 @@ constexpr std::string_view backup_name = backup_file_name;
 
 // A name of the desk's own is removed only while it is a regular file: a link, a FIFO or a
 // directory put there by someone else stays, and the write that needed the name fails.
-io_result<void> remove_own(file_system& fs, const std::string& path) {
-    const auto info = fs.stat(path);
+io_result<void> remove_own(file_system& fs, const held_dir& at, std::string_view path) {
+    const auto info = fs.stat(at, path);
     if (!info) return info.failure().kind == io_error_kind::not_found ? not_found() : io_error(EIO);
     if (info->kind != file_kind::regular) return io_error(EPERM);
-    return fs.remove(path);
+    return fs.remove(at, path);
 }
 
 // A write that takes nothing would take nothing again.
@@ -51,32 +51,44 @@ io_result<void> fill(file_system& fs, unique_file& f, std::string_view content,
 // A new file under the name, never an old one opened again: a temporary name left by a stop
 // in create_exclusive is still a second name of the account file it made, and truncating it
 // would overwrite that account.
-[[nodiscard]] io_result<int> open_new(file_system& fs, const std::string& path) {
+[[nodiscard]] io_result<int> open_new(file_system& fs, const held_dir& at, std::string_view path) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL;
-    io_result<int> fd = fs.open(path, flags, private_file_mode);
-    if (errno_of(fd) == EEXIST && remove_own(fs, path))
-        fd = fs.open(path, flags, private_file_mode);
+    io_result<int> fd = fs.open(at, path, flags, private_file_mode);
+    if (errno_of(fd) == EEXIST && remove_own(fs, at, path))
+        fd = fs.open(at, path, flags, private_file_mode);
     return fd;
 }
 
 // The temporary file written, flushed to the disk and closed; removed again on failure. The
 // umask may have taken the owner's own bits, so the mode is set as well as asked for.
-io_result<void> write_temp(file_system& fs, const std::string& temp, std::string_view content) {
-    unique_file f(fs, open_new(fs, temp));
+io_result<void> write_temp(file_system& fs, const held_dir& at, std::string_view temp,
+                           std::string_view content) {
+    unique_file f(fs, open_new(fs, at, temp));
     if (!f.valid()) return f.failure();
     const io_result<void> written = fill(fs, f, content);
-    if (!written) (void)remove_own(fs, temp);
+    if (!written) (void)remove_own(fs, at, temp);
     return written;
 }
 
-std::string join(const std::string& dir, std::string_view name) {
-    return dir + '/' + std::string(name);
+// The name in dir, beneath the held directory.
+std::string join(std::string_view dir, std::string_view name) {
+    std::string path(dir);
+    if (!path.empty()) path += '/';
+    path += name;
+    return path;
+}
+
+// The directory that holds a path beneath the held directory ("" for the held one).
+std::string_view parent_below(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
 }
 
 }  // namespace
 
-io_result<void> sync_directory(file_system& fs, const std::string& dir) {
-    unique_file d(fs, fs.open(dir, O_RDONLY | O_DIRECTORY, 0));
+io_result<void> sync_directory(file_system& fs, const held_dir& at, std::string_view dir) {
+    if (dir.empty()) return fs.fsync(at.fd);
+    unique_file d(fs, fs.open(at, dir, O_RDONLY | O_DIRECTORY, 0));
     if (!d.valid()) return d.failure();
     const io_result<void> flushed = fs.fsync(d.get());
     const io_result<void> closed = d.reset();
@@ -93,9 +105,9 @@ void read_buffer::reserve_more(std::size_t n) {
     capacity_ = capacity;
 }
 
-io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
-                                           read_buffer& into) {
-    unique_file f(fs, fs.open(path, O_RDONLY | O_NONBLOCK, 0));
+io_result<std::string_view> read_file_into(file_system& fs, const held_dir& at,
+                                           std::string_view below, read_buffer& into) {
+    unique_file f(fs, fs.open(at, below, O_RDONLY | O_NONBLOCK, 0));
     if (!f.valid()) return f.failure();
     return read_open_file(fs, f.get(), into);
 }
@@ -132,16 +144,17 @@ io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer&
 namespace {
 
 // For reading and appending, or else for reading alone when writing is not allowed.
-io_result<int> open_to_append(file_system& fs, const std::string& path, bool& writable) {
-    const io_result<int> fd = fs.open(path, O_RDWR | O_APPEND | O_NONBLOCK, 0);
+io_result<int> open_to_append(file_system& fs, const held_dir& at, std::string_view path,
+                              bool& writable) {
+    const io_result<int> fd = fs.open(at, path, O_RDWR | O_APPEND | O_NONBLOCK, 0);
     writable = fd.ok();
-    return errno_of(fd) == EACCES ? fs.open(path, O_RDONLY | O_NONBLOCK, 0) : fd;
+    return errno_of(fd) == EACCES ? fs.open(at, path, O_RDONLY | O_NONBLOCK, 0) : fd;
 }
 
 }  // namespace
 
-appendable_file::appendable_file(file_system& fs, const std::string& path)
-    : fs_(fs), file_(fs, open_to_append(fs, path, writable_)) {}
+appendable_file::appendable_file(file_system& fs, const held_dir& at, std::string_view below)
+    : fs_(fs), file_(fs, open_to_append(fs, at, below, writable_)) {}
 
 io_result<std::string_view> appendable_file::read(read_buffer& into) {
     if (!file_.valid()) return file_.failure();
@@ -170,18 +183,19 @@ append_result appendable_file::append(std::string_view bytes) {
     return undone ? append_result::unchanged : append_result::unsure;
 }
 
-io_result<std::string> read_file(file_system& fs, const std::string& path) {
+io_result<std::string> read_file(file_system& fs, const held_dir& at, std::string_view below) {
     read_buffer buffer;
-    const auto read = read_file_into(fs, path, buffer);
+    const auto read = read_file_into(fs, at, below, buffer);
     if (!read) return read.failure();
     return std::string(*read);
 }
 
-bool has_one_name(file_system& fs, const std::string& dir, const file_info& file) {
+bool has_one_name(file_system& fs, const held_dir& at, std::string_view dir,
+                  const file_info& file) {
     if (file.links <= 1) return true;
     unsigned long long names = file.links;
     for (const std::string_view own : {temp_name, backup_name}) {
-        const auto other = fs.stat(join(dir, own));
+        const auto other = fs.stat(at, join(dir, own));
         if (other && other->device == file.device && other->inode == file.inode) --names;
     }
     return names <= 1;
@@ -193,93 +207,90 @@ namespace {
 // made durable. A name left by a stop in the middle of an earlier write is replaced.
 // Only a regular file is kept: whatever else holds the name is replaced by the rename, never
 // written through, and there is nothing of it to put back: that is said as not found.
-io_result<void> keep_previous(file_system& fs, const std::string& target,
+io_result<void> keep_previous(file_system& fs, const held_dir& at, const std::string& target,
                               const std::string& backup) {
-    const auto info = fs.stat(target);
+    const auto info = fs.stat(at, target);
     if (!info) return info.failure().kind == io_error_kind::not_found ? not_found() : io_error(EIO);
     if (info->kind != file_kind::regular) return not_found();
-    io_result<void> linked = fs.link(target, backup);
-    if (errno_of(linked) == EEXIST && remove_own(fs, backup)) linked = fs.link(target, backup);
+    io_result<void> linked = fs.link(at, target, backup);
+    if (errno_of(linked) == EEXIST && remove_own(fs, at, backup))
+        linked = fs.link(at, target, backup);
     return linked;
 }
 
 }  // namespace
 
-write_outcome replace_file(file_system& fs, const std::string& dir, std::string_view name,
-                           std::string_view content) {
+write_outcome replace_file(file_system& fs, const held_dir& at, std::string_view dir,
+                           std::string_view name, std::string_view content) {
     const std::string temp = join(dir, temp_name);
     const std::string backup = join(dir, backup_name);
     const std::string target = join(dir, name);
-    const io_result<void> kept = keep_previous(fs, target, backup);
+    const io_result<void> kept = keep_previous(fs, at, target, backup);
     if (!kept && kept.failure().kind != io_error_kind::not_found) return write_outcome::unchanged;
     const bool had_previous = kept.ok();
     const auto drop_backup = [&] {
-        if (had_previous) (void)remove_own(fs, backup);
+        if (had_previous) (void)remove_own(fs, at, backup);
     };
-    if (!write_temp(fs, temp, content)) {
+    if (!write_temp(fs, at, temp, content)) {
         drop_backup();
         return write_outcome::unchanged;
     }
-    if (!fs.rename(temp, target)) {
-        (void)remove_own(fs, temp);
+    if (!fs.rename(at, temp, target)) {
+        (void)remove_own(fs, at, temp);
         drop_backup();
         return write_outcome::unchanged;
     }
-    if (sync_directory(fs, dir)) {
+    if (sync_directory(fs, at, dir)) {
         drop_backup();
         return write_outcome::written;
     }
     // Whoever is told that the write failed must find the old content; when it cannot be put
     // back, the name holds the new content now, and either after a power loss.
     const io_result<void> undone =
-        had_previous ? fs.rename(backup, target) : remove_own(fs, target);
+        had_previous ? fs.rename(at, backup, target) : remove_own(fs, at, target);
     return undone ? write_outcome::unchanged : write_outcome::unsure;
 }
 
-create_result create_exclusive(file_system& fs, const std::string& dir, std::string_view name,
-                               std::string_view content) {
+create_result create_exclusive(file_system& fs, const held_dir& at, std::string_view dir,
+                               std::string_view name, std::string_view content) {
     // Linking a finished temporary file gives the new name its whole content at once, and
     // refuses a name that exists.
     const std::string temp = join(dir, temp_name);
-    if (!write_temp(fs, temp, content)) return create_result::failed;
-    const io_result<void> linked = fs.link(temp, join(dir, name));
-    (void)remove_own(fs, temp);
+    if (!write_temp(fs, at, temp, content)) return create_result::failed;
+    const io_result<void> linked = fs.link(at, temp, join(dir, name));
+    (void)remove_own(fs, at, temp);
     if (errno_of(linked) == EEXIST) return create_result::exists;
     if (!linked) return create_result::failed;
-    if (sync_directory(fs, dir)) return create_result::created;
+    if (sync_directory(fs, at, dir)) return create_result::created;
     // Whoever is told that no account was made must not find one: the name is ours, just made.
-    (void)fs.remove(join(dir, name));
+    (void)fs.remove(at, join(dir, name));
     return create_result::failed;
 }
 
-io_result<void> write_new_file(file_system& fs, const std::string& path, std::string_view content) {
-    unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
+io_result<void> write_new_file(file_system& fs, const held_dir& at, std::string_view below,
+                               std::string_view content) {
+    unique_file f(fs, fs.open(at, below, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
     if (!f.valid()) return f.failure();
     return fill(fs, f, content);
 }
 
-io_result<void> write_unflushed_file(file_system& fs, const std::string& path,
+io_result<void> write_unflushed_file(file_system& fs, const held_dir& at, std::string_view below,
                                      std::string_view content) {
-    unique_file f(fs, fs.open(path, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
+    unique_file f(fs, fs.open(at, below, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
     if (!f.valid()) return f.failure();
     const io_result<void> written = fill(fs, f, content, flush::later);
-    if (!written) (void)fs.remove(path);
+    if (!written) (void)fs.remove(at, below);
     return written;
 }
 
-std::string parent_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
-}
-
-io_result<void> make_directory(file_system& fs, const std::string& path) {
-    const io_result<void> made = fs.mkdir(path);
-    if (made) (void)sync_directory(fs, parent_of(path));
+io_result<void> make_directory(file_system& fs, const held_dir& at, std::string_view below) {
+    const io_result<void> made = fs.mkdir(at, below);
+    if (made) (void)sync_directory(fs, at, parent_below(below));
     return made;
 }
 
-io_result<bool> cfileexists(file_system& fs, const std::string& filename) {
-    unique_file f(fs, fs.open(filename, O_RDONLY | O_NONBLOCK, 0));
+io_result<bool> cfileexists(file_system& fs, const held_dir& at, std::string_view below) {
+    unique_file f(fs, fs.open(at, below, O_RDONLY | O_NONBLOCK, 0));
     if (f.valid()) return true;
     if (f.failure().kind == io_error_kind::not_found) return false;
     return f.failure();

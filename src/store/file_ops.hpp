@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file reads and durable writes on a file_system. A write either reaches the disk whole
-// or leaves the old file as it was; the callers learn which.
+// Whole-file reads and durable writes on a file_system, of paths beneath a held directory (a
+// directory named "" is the held directory itself). A write either reaches the disk whole or
+// leaves the old file as it was; the callers learn which.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ inline constexpr unsigned private_file_mode = 0600;
 // The whole file; not_found only when the name is not there, io_error (with the errno) when it
 // is there and cannot be read, EFBIG past max_file_size. Anything but a regular file is not
 // read at all: a link is ELOOP, a directory EISDIR, a FIFO, socket or device ENXIO.
-[[nodiscard]] io_result<std::string> read_file(file_system& fs, const std::string& path);
+[[nodiscard]] io_result<std::string> read_file(file_system& fs, const held_dir& at,
+                                               std::string_view below);
 // Bytes of whole-file reads, kept from one file to the next so that reading many files
 // allocates a few times only; unlike a string, growing it does not clear what is overwritten.
 class read_buffer {
@@ -44,8 +46,8 @@ class read_buffer {
 
 // The same into a buffer the caller keeps: the file's bytes, valid until the next read into
 // that buffer.
-[[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const std::string& path,
-                                                         read_buffer& into);
+[[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const held_dir& at,
+                                                         std::string_view below, read_buffer& into);
 // The same of a file the caller has opened, read from where it stands.
 [[nodiscard]] io_result<std::string_view> read_open_file(file_system& fs, int fd,
                                                          read_buffer& into);
@@ -63,7 +65,7 @@ enum class append_result {
 // written (its owner's write bit taken away, say) is still read, and cannot be added to.
 class appendable_file {
   public:
-    appendable_file(file_system& fs, const std::string& path);
+    appendable_file(file_system& fs, const held_dir& at, std::string_view below);
 
     // As read_file_into.
     [[nodiscard]] io_result<std::string_view> read(read_buffer& into);
@@ -97,40 +99,43 @@ enum class [[nodiscard]] write_outcome{
 // Whether a file in dir has no other name than its own, leaving aside the desk's temporary
 // names in dir that a stop in the middle of a write leaves behind. A second name for an
 // account file would give its bookings twice.
-[[nodiscard]] bool has_one_name(file_system& fs, const std::string& dir, const file_info& file);
+[[nodiscard]] bool has_one_name(file_system& fs, const held_dir& at, std::string_view dir,
+                                const file_info& file);
 
 // Writes dir/temp.txt (0600), makes it durable, renames it over dir/name in one step and makes
 // the rename durable. When a step fails the old content is put back under the name.
-[[nodiscard]] write_outcome replace_file(file_system& fs, const std::string& dir,
+[[nodiscard]] write_outcome replace_file(file_system& fs, const held_dir& at, std::string_view dir,
                                          std::string_view name, std::string_view content);
 
 // Creates dir/name with the content only if no such file exists; never empties one that does.
-[[nodiscard]] create_result create_exclusive(file_system& fs, const std::string& dir,
-                                             std::string_view name, std::string_view content);
+[[nodiscard]] create_result create_exclusive(file_system& fs, const held_dir& at,
+                                             std::string_view dir, std::string_view name,
+                                             std::string_view content);
 
 // A file that did not exist, with its content flushed; its name becomes durable only with a
 // flush of the directory, left to the caller. The failure is that of the first step that
 // failed.
-[[nodiscard]] io_result<void> write_new_file(file_system& fs, const std::string& path,
-                                             std::string_view content);
+[[nodiscard]] io_result<void> write_new_file(file_system& fs, const held_dir& at,
+                                             std::string_view below, std::string_view content);
 
 // The same, not flushed: for many files that one flush makes durable together
 // (file_system::sync_all). A file made but not written whole is removed again.
-[[nodiscard]] io_result<void> write_unflushed_file(file_system& fs, const std::string& path,
+[[nodiscard]] io_result<void> write_unflushed_file(file_system& fs, const held_dir& at,
+                                                   std::string_view below,
                                                    std::string_view content);
 
-// The directory that holds path ("." for a bare name).
-[[nodiscard]] std::string parent_of(const std::string& path);
-
 // fsync of the directory itself: what makes the names in it durable.
-[[nodiscard]] io_result<void> sync_directory(file_system& fs, const std::string& dir);
+[[nodiscard]] io_result<void> sync_directory(file_system& fs, const held_dir& at,
+                                             std::string_view dir);
 
 // mkdir, and on success the parent flushed so that the new directory survives a power loss.
 // Gives mkdir's result.
-[[nodiscard]] io_result<void> make_directory(file_system& fs, const std::string& path);
+[[nodiscard]] io_result<void> make_directory(file_system& fs, const held_dir& at,
+                                             std::string_view below);
 
 // Does the file open for reading? An error other than its absence is no answer.
-[[nodiscard]] io_result<bool> cfileexists(file_system& fs, const std::string& filename);
+[[nodiscard]] io_result<bool> cfileexists(file_system& fs, const held_dir& at,
+                                          std::string_view below);
 
 // The errno read_file gives for a name that holds something other than a regular file.
 [[nodiscard]] int not_regular_error(file_kind kind);

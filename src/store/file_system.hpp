@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/beneath_path.hpp"
@@ -32,40 +33,55 @@ struct file_info {
     unsigned long long links = 1;
 };
 
+// A directory the file system holds open: its descriptor (from open_root) and the path it was
+// opened by. Every other name is given as a path beneath such a directory, in the one spelling
+// check_below takes (any other is refused with EINVAL), and is resolved beneath the descriptor
+// with no link followed, on the way or at the end: a link in place of a file fails to open
+// with ELOOP (ENOTDIR where a directory is wanted, as on the way to a file), and rename, link,
+// remove and mkdir act on the link itself. A directory moved away from its path is still the
+// one used. The path only says where the directory is: in messages, and to tests that aim a
+// fault at a file.
+struct held_dir {
+    int fd = -1;
+    std::string path;
+};
+
 class file_system {
   public:
     virtual ~file_system() = default;
 
-    [[nodiscard]] virtual io_result<int> open(const std::string& path, int flags, int mode) = 0;
+    [[nodiscard]] virtual io_result<int> open(const held_dir& at, std::string_view below, int flags,
+                                              int mode) = 0;
     [[nodiscard]] virtual io_result<std::size_t> read(int fd, std::span<char> into) = 0;
     [[nodiscard]] virtual io_result<std::size_t> write(int fd, std::span<const char> bytes) = 0;
     [[nodiscard]] virtual io_result<void> fsync(int fd) = 0;
     virtual io_result<void> close(int fd) = 0;
-    [[nodiscard]] virtual io_result<void> rename(const std::string& from,
-                                                 const std::string& to) = 0;
+    // Both names beneath the one directory.
+    [[nodiscard]] virtual io_result<void> rename(const held_dir& at, std::string_view from,
+                                                 std::string_view to) = 0;
     // A second name for a file; fails with EEXIST rather than replace one.
-    [[nodiscard]] virtual io_result<void> link(const std::string& from, const std::string& to) = 0;
-    [[nodiscard]] virtual io_result<void> remove(const std::string& path) = 0;
-    [[nodiscard]] virtual io_result<void> mkdir(const std::string& path) = 0;
+    [[nodiscard]] virtual io_result<void> link(const held_dir& at, std::string_view from,
+                                               std::string_view to) = 0;
+    [[nodiscard]] virtual io_result<void> remove(const held_dir& at, std::string_view below) = 0;
+    [[nodiscard]] virtual io_result<void> mkdir(const held_dir& at, std::string_view below) = 0;
     // Removes an empty directory.
-    [[nodiscard]] virtual io_result<void> remove_dir(const std::string& path) = 0;
-    // The names in a directory, without "." and "..".
-    [[nodiscard]] virtual io_result<std::vector<std::string>> list(const std::string& dir) = 0;
+    [[nodiscard]] virtual io_result<void> remove_dir(const held_dir& at,
+                                                     std::string_view below) = 0;
+    // The names in the held directory itself, without "." and "..".
+    [[nodiscard]] virtual io_result<std::vector<std::string>> list(const held_dir& dir) = 0;
     // Takes, changes or gives back the advisory lock of an open file, not waiting (EWOULDBLOCK
     // while another holds it so that it cannot be had); released when the file closes.
     [[nodiscard]] virtual io_result<void> lock(int fd, lock_kind kind) = 0;
 
-    // Opens the directory that root names (a link there is followed: where the data lives is
-    // the operator's choice). Until the descriptor is closed, every path below root is
-    // resolved beneath that directory and no link below it is followed: a link in place of a
-    // file fails to open with ELOOP (ENOTDIR where a directory is wanted, as on the way to
-    // a file), and rename, link, remove and mkdir act on the link itself. Gives the
-    // descriptor.
-    [[nodiscard]] virtual io_result<int> open_root(const std::string& root) = 0;
-    // What the name is, without opening it. A link below a held root is reported as a link;
-    // the root itself is looked up by its path, which tells whether the path still names the
-    // directory that is held.
-    [[nodiscard]] virtual io_result<file_info> stat(const std::string& path) = 0;
+    // Opens the directory that path names, as the operator spelled it (a link there is
+    // followed: where the data lives is the operator's choice). Gives the descriptor, to be
+    // held as a held_dir with the path.
+    [[nodiscard]] virtual io_result<int> open_root(const std::string& path) = 0;
+    // What the name beneath the directory is, without opening it; a link is reported as a link.
+    [[nodiscard]] virtual io_result<file_info> stat(const held_dir& at, std::string_view below) = 0;
+    // What a path names as the operator spelled it, a link followed as open_root follows it:
+    // whether the path still names the directory that is held.
+    [[nodiscard]] virtual io_result<file_info> stat_path(const std::string& path) = 0;
     [[nodiscard]] virtual io_result<file_info> fstat(int fd) = 0;
     [[nodiscard]] virtual io_result<void> fchmod(int fd, unsigned mode) = 0;
     // Cuts an open file back to size bytes: what takes back an append that cannot be kept.
@@ -84,23 +100,24 @@ class file_system {
 // the reader's fstat refuses it); directories are made 0700 whatever the umask.
 class posix_file_system : public file_system {
   public:
-    // readers as concurrent_readers() gives it: those calls share no state but the held
-    // roots, which only open_root and the close of a root change.
+    // readers as concurrent_readers() gives it: every call walks from the descriptor it is
+    // given and keeps no state, so readers may open, read and close side by side.
     explicit posix_file_system(unsigned readers = 1) : readers_(readers) {}
-    io_result<int> open(const std::string& path, int flags, int mode) override;
+    io_result<int> open(const held_dir& at, std::string_view below, int flags, int mode) override;
     io_result<std::size_t> read(int fd, std::span<char> into) override;
     io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
     io_result<void> fsync(int fd) override;
     io_result<void> close(int fd) override;
-    io_result<void> rename(const std::string& from, const std::string& to) override;
-    io_result<void> link(const std::string& from, const std::string& to) override;
-    io_result<void> remove(const std::string& path) override;
-    io_result<void> mkdir(const std::string& path) override;
-    io_result<void> remove_dir(const std::string& path) override;
-    io_result<std::vector<std::string>> list(const std::string& dir) override;
+    io_result<void> rename(const held_dir& at, std::string_view from, std::string_view to) override;
+    io_result<void> link(const held_dir& at, std::string_view from, std::string_view to) override;
+    io_result<void> remove(const held_dir& at, std::string_view below) override;
+    io_result<void> mkdir(const held_dir& at, std::string_view below) override;
+    io_result<void> remove_dir(const held_dir& at, std::string_view below) override;
+    io_result<std::vector<std::string>> list(const held_dir& dir) override;
     io_result<void> lock(int fd, lock_kind kind) override;
-    io_result<int> open_root(const std::string& root) override;
-    io_result<file_info> stat(const std::string& path) override;
+    io_result<int> open_root(const std::string& path) override;
+    io_result<file_info> stat(const held_dir& at, std::string_view below) override;
+    io_result<file_info> stat_path(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
     io_result<void> fchmod(int fd, unsigned mode) override;
     io_result<void> ftruncate(int fd, unsigned long long size) override;
@@ -109,7 +126,6 @@ class posix_file_system : public file_system {
 
   private:
     unsigned readers_;
-    std::vector<held_root> roots_;
 };
 
 // A descriptor a file_system opened, closed when it goes out of scope; or why it could not

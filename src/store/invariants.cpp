@@ -108,8 +108,8 @@ void check_train(const ledger& l, int i, const std::optional<train_state>& store
     if (stored->wt != l.waiting[i]) out.push_back(rules::waiting_list_out_of_order(train_no, file));
 }
 
-std::optional<train_state> read_train(file_system& fs, const std::string& path) {
-    const auto text = read_file(fs, path);
+std::optional<train_state> read_train(file_system& fs, const held_dir& root, int index) {
+    const auto text = read_file(fs, root, data_dir_layout::train_below(index));
     if (!text) return std::nullopt;
     const auto parsed = parse_train_state(*text);
     if (!parsed || parsed->damaged) return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<train_state> read_train(file_system& fs, const std::string& path) 
 
 }  // namespace
 
-checked_record check_record(file_system& fs, const std::string& root, check_scope scope,
+checked_record check_record(file_system& fs, const held_dir& root, check_scope scope,
                             const desk_state* own, record_visitor* also) {
     checked_record checked;
     std::vector<std::string>& out = checked.problems;
@@ -134,8 +134,7 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
     out.insert(out.end(), v.odd_.begin(), v.odd_.end());
     out.insert(out.end(), l.unknown.begin(), l.unknown.end());
     out.insert(out.end(), l.double_seats.begin(), l.double_seats.end());
-    const data_dir_layout layout(root);
-    const auto pnr_text = read_file(fs, layout.pnr_path());
+    const auto pnr_text = read_file(fs, root, data_dir_layout::pnr_below());
     const auto stored = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     check_pnrs(v.pnrs_, own && stored ? std::optional(std::min(*stored, own->next_pnr)) : stored,
                out);
@@ -143,7 +142,7 @@ checked_record check_record(file_system& fs, const std::string& root, check_scop
         if (scope == check_scope::everything && own)
             check_train(l, i, own->trains[i], out);
         else if (scope == check_scope::everything)
-            check_train(l, i, read_train(fs, layout.train_path(i)), out);
+            check_train(l, i, read_train(fs, root, i), out);
         else
             for (const compartment c : all_compartments) check_free_seat(l, i, c, out);
     }

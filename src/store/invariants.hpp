@@ -53,8 +53,8 @@ struct desk_state {
 // (and its next PNR beside the counter file, which holds a block past it). Also, when given,
 // sees the record as the check reads it, run by run on the check's threads and joined as the
 // check's visitor is, so that a copy of it needs no second reading.
-[[nodiscard]] checked_record check_record(file_system& fs, const std::string& root,
-                                          check_scope scope, const desk_state* own = nullptr,
+[[nodiscard]] checked_record check_record(file_system& fs, const held_dir& root, check_scope scope,
+                                          const desk_state* own = nullptr,
                                           record_visitor* also = nullptr);
 
 }  // namespace railway

@@ -25,20 +25,17 @@ struct account_file {
 };
 
 // Reads the account files in turn; the first that is there but cannot be read stops the run.
-scan_outcome scan_run(file_system& fs, const std::string& root, std::span<const account_file> files,
+scan_outcome scan_run(file_system& fs, const held_dir& root, std::span<const account_file> files,
                       record_visitor& visit) {
-    // One buffer and one path for every file: a directory may hold a hundred thousand.
+    // One buffer for every file: a directory may hold a hundred thousand.
     read_buffer text;
-    std::string path = root + '/';
-    const std::size_t dir_length = path.size();
     for (const auto& [file, user] : files) {
-        path.resize(dir_length);
-        path += file;
-        const auto read = read_file_into(fs, path, text);
+        const auto read = read_file_into(fs, root, file, text);
         // Gone since the listing: no account, nothing held.
         if (!read && read.failure().kind == io_error_kind::not_found) continue;
-        if (!read) return {false, path, read.failure()};
-        if (!has_one_name(fs, root, text.file())) return {false, path, io_error(EMLINK)};
+        if (!read) return {false, root.path + '/' + std::string(file), read.failure()};
+        if (!has_one_name(fs, root, {}, text.file()))
+            return {false, root.path + '/' + std::string(file), io_error(EMLINK)};
         account_reader in(*read);
         visit.account(user, in.token());
         while (const auto line = in.next_line()) {
@@ -65,10 +62,10 @@ std::size_t runs_for(std::size_t files, const file_system& fs, const worker_pool
 
 }  // namespace
 
-scan_outcome scan_accounts(file_system& fs, const std::string& root, record_visitor& visit,
+scan_outcome scan_accounts(file_system& fs, const held_dir& root, record_visitor& visit,
                            worker_pool& pool) {
     const auto names = fs.list(root);
-    if (!names) return {false, root, names.failure()};
+    if (!names) return {false, root.path, names.failure()};
     std::vector<account_file> files;
     files.reserve(names->size());
     for (const std::string& name : *names)

@@ -52,7 +52,7 @@ struct scan_outcome {
 // Reads the account file of every valid user name in the directory, on the pool's threads when
 // there are many and the file system lets them read side by side. Stops at the first file (or
 // the listing) that is there but cannot be read: the record is then not known.
-[[nodiscard]] scan_outcome scan_accounts(file_system& fs, const std::string& root,
+[[nodiscard]] scan_outcome scan_accounts(file_system& fs, const held_dir& root,
                                          record_visitor& visit, worker_pool& pool);
 
 // From about so many waiting bookings on, the lists are sorted and compared on the pool's

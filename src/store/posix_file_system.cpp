@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -39,10 +38,8 @@ int retried(Call call) {
 
 // The flags every open adds: never blocking on a FIFO or a device, never taking a terminal,
 // never following a link where none may be followed.
-int open_flags(int flags, const beneath_path& at) {
-    flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    if (at.confined()) flags |= O_NOFOLLOW;
-    return flags;
+int open_flags(int flags) {
+    return flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 }
 
 file_info info_of(const struct stat& st) {
@@ -73,11 +70,11 @@ void set_private_mode(const beneath_path& at) {
 
 }  // namespace
 
-io_result<int> posix_file_system::open(const std::string& path, int flags, int mode) {
-    const beneath_path at(roots_, path);
+io_result<int> posix_file_system::open(const held_dir& dir, std::string_view below, int flags,
+                                       int mode) {
+    const beneath_path at(dir.fd, below);
     if (at.error() != 0) return failure_of(at.error());
-    return opened(
-        retried([&] { return ::openat(at.dir(), at.name(), open_flags(flags, at), mode); }));
+    return opened(retried([&] { return ::openat(at.dir(), at.name(), open_flags(flags), mode); }));
 }
 
 io_result<std::size_t> posix_file_system::read(int fd, std::span<char> into) {
@@ -101,37 +98,35 @@ io_result<void> posix_file_system::fsync(int fd) {
 }
 
 io_result<void> posix_file_system::close(int fd) {
-    // Looked up before anything is changed: readers close their files side by side.
-    const auto root =
-        std::find_if(roots_.begin(), roots_.end(), [fd](const held_root& r) { return r.fd == fd; });
-    if (root != roots_.end()) roots_.erase(root);
     return status(::close(fd));
 }
 
-io_result<void> posix_file_system::rename(const std::string& from, const std::string& to) {
-    const beneath_path a(roots_, from);
-    const beneath_path b(roots_, to);
+io_result<void> posix_file_system::rename(const held_dir& dir, std::string_view from,
+                                          std::string_view to) {
+    const beneath_path a(dir.fd, from);
+    const beneath_path b(dir.fd, to);
     if (a.error() != 0) return failure_of(a.error());
     if (b.error() != 0) return failure_of(b.error());
     return status(::renameat(a.dir(), a.name(), b.dir(), b.name()));
 }
 
-io_result<void> posix_file_system::link(const std::string& from, const std::string& to) {
-    const beneath_path a(roots_, from);
-    const beneath_path b(roots_, to);
+io_result<void> posix_file_system::link(const held_dir& dir, std::string_view from,
+                                        std::string_view to) {
+    const beneath_path a(dir.fd, from);
+    const beneath_path b(dir.fd, to);
     if (a.error() != 0) return failure_of(a.error());
     if (b.error() != 0) return failure_of(b.error());
     return status(::linkat(a.dir(), a.name(), b.dir(), b.name(), 0));
 }
 
-io_result<void> posix_file_system::remove(const std::string& path) {
-    const beneath_path at(roots_, path);
+io_result<void> posix_file_system::remove(const held_dir& dir, std::string_view below) {
+    const beneath_path at(dir.fd, below);
     if (at.error() != 0) return failure_of(at.error());
     return status(::unlinkat(at.dir(), at.name(), 0));
 }
 
-io_result<void> posix_file_system::remove_dir(const std::string& path) {
-    const beneath_path at(roots_, path);
+io_result<void> posix_file_system::remove_dir(const held_dir& dir, std::string_view below) {
+    const beneath_path at(dir.fd, below);
     if (at.error() != 0) return failure_of(at.error());
     return status(::unlinkat(at.dir(), at.name(), AT_REMOVEDIR));
 }
@@ -140,21 +135,23 @@ io_result<void> posix_file_system::sync_all(int fd) {
     return status(::syncfs(fd));
 }
 
-io_result<void> posix_file_system::mkdir(const std::string& path) {
-    const beneath_path at(roots_, path);
+io_result<void> posix_file_system::mkdir(const held_dir& dir, std::string_view below) {
+    const beneath_path at(dir.fd, below);
     if (at.error() != 0) return failure_of(at.error());
     if (::mkdirat(at.dir(), at.name(), private_dir_mode) != 0) return failure_of(-errno);
     set_private_mode(at);
     return {};
 }
 
-io_result<std::vector<std::string>> posix_file_system::list(const std::string& dir) {
-    const io_result<int> fd = open(dir, O_RDONLY | O_DIRECTORY, 0);
-    if (!fd) return fd.failure();
-    const std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(*fd), ::closedir);
+io_result<std::vector<std::string>> posix_file_system::list(const held_dir& dir) {
+    // A descriptor of its own: reading the names moves it.
+    const int fd = retried(
+        [&] { return ::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd < 0) return failure_of(fd);
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), ::closedir);
     if (!d) {
         const int error = errno;
-        ::close(*fd);
+        ::close(fd);
         return io_error(error);
     }
     std::vector<std::string> names;
@@ -177,21 +174,22 @@ io_result<void> posix_file_system::lock(int fd, lock_kind kind) {
     return done_or(retried([&] { return ::flock(fd, operation | LOCK_NB); }));
 }
 
-io_result<int> posix_file_system::open_root(const std::string& root) {
-    const int fd = retried(
-        [&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
-    if (fd >= 0) roots_.push_back({root, fd});
-    return opened(fd);
+io_result<int> posix_file_system::open_root(const std::string& path) {
+    return opened(retried(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); }));
 }
 
-io_result<file_info> posix_file_system::stat(const std::string& path) {
-    const beneath_path at(roots_, path);
+io_result<file_info> posix_file_system::stat(const held_dir& dir, std::string_view below) {
+    const beneath_path at(dir.fd, below);
     if (at.error() != 0) return failure_of(at.error());
     struct stat st;
-    const int r =
-        at.is_root() ? ::stat(path.c_str(), &st)
-                     : ::fstatat(at.dir(), at.name(), &st, at.confined() ? AT_SYMLINK_NOFOLLOW : 0);
-    if (r != 0) return failure_of(-errno);
+    if (::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure_of(-errno);
+    return info_of(st);
+}
+
+io_result<file_info> posix_file_system::stat_path(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return failure_of(-errno);
     return info_of(st);
 }
 

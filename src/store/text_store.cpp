@@ -13,17 +13,14 @@
 
 namespace railway {
 
-text_store::text_store(file_system& fs, std::string root) : fs_(fs), layout_(std::move(root)) {}
-
-std::string text_store::account_path(std::string_view user) const {
-    return layout_.account_path(user);
-}
+text_store::text_store(file_system& fs, std::string root)
+    : fs_(fs), layout_(std::move(root)), unheld_{-1, layout_.root()} {}
 
 io_result<std::string_view> text_store::read_account_text(std::string_view user,
                                                           read_buffer& into) {
-    const auto text = read_file_into(fs_, account_path(user), into);
+    const auto text = read_file_into(fs_, root_dir(), data_dir_layout::account_below(user), into);
     if (!text) return text.failure();
-    if (!has_one_name(fs_, layout_.root(), into.file())) return io_error(EMLINK);
+    if (!has_one_name(fs_, root_dir(), {}, into.file())) return io_error(EMLINK);
     return text;
 }
 
@@ -48,9 +45,9 @@ std::optional<std::string> text_store::ended_by() const {
     return lost_directory_line(layout_.root());
 }
 
-bool text_store::replace(const std::string& dir, std::string_view name, std::string_view content) {
+bool text_store::replace(std::string_view dir, std::string_view name, std::string_view content) {
     if (!may_write()) return false;
-    const write_outcome w = replace_file(fs_, dir, name, content);
+    const write_outcome w = replace_file(fs_, root_dir(), dir, name, content);
     if (w == write_outcome::unsure) unsure_ = true;
     return w == write_outcome::written;
 }
@@ -61,11 +58,11 @@ bool text_store::write_account(std::string_view user, const account& a) {
 
 bool text_store::write_account_text(std::string_view user, std::string_view text) {
     // No write makes a file that the next start would refuse to read.
-    return text.size() <= max_file_size && replace(layout_.root(), account_file_name(user), text);
+    return text.size() <= max_file_size && replace({}, account_file_name(user), text);
 }
 
 bool text_store::save_pnr() {
-    const bool ok = replace(layout_.trains_dir(), pnr_file_name, format_pnr(cPNR_));
+    const bool ok = replace(trains_dir_name, pnr_file_name, format_pnr(cPNR_));
     pnr_dirty_ = !ok;
     if (ok) reserved_ = cPNR_;
     return ok;
@@ -78,7 +75,7 @@ std::optional<long long> text_store::issue_pnr() {
     constexpr long long block = 1000;
     if (cPNR_ >= reserved_) {
         const long long until = pnr_exhausted - cPNR_ > block ? cPNR_ + block : pnr_exhausted;
-        if (!replace(layout_.trains_dir(), pnr_file_name, format_pnr(until))) return std::nullopt;
+        if (!replace(trains_dir_name, pnr_file_name, format_pnr(until))) return std::nullopt;
         reserved_ = until;
     }
     pnr_dirty_ = true;
@@ -86,8 +83,8 @@ std::optional<long long> text_store::issue_pnr() {
 }
 
 bool text_store::save_train(train_id t) {
-    const bool ok = replace(layout_.trains_dir(), train_file_name(index_of(t)),
-                            format_train_state(state_of(t)));
+    const bool ok =
+        replace(trains_dir_name, train_file_name(index_of(t)), format_train_state(state_of(t)));
     train_dirty_[index_of(t)] = !ok;
     return ok;
 }
@@ -104,13 +101,13 @@ bool text_store::save_at_exit() {
 }
 
 io_result<bool> text_store::account_exists(std::string_view user) {
-    return cfileexists(fs_, account_path(user));
+    return cfileexists(fs_, root_dir(), data_dir_layout::account_below(user));
 }
 
 create_result text_store::create_account(std::string_view user, std::string_view verifier) {
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return create_result::failed;
-    return create_exclusive(fs_, layout_.root(), account_file_name(user), verifier);
+    return create_exclusive(fs_, root_dir(), {}, account_file_name(user), verifier);
 }
 
 io_result<std::string> text_store::verifier_of(std::string_view user) {
@@ -130,7 +127,7 @@ io_result<std::vector<passenger>> text_store::bookings_of(std::string_view user)
 operation_lock::held text_store::hold_operation() {
     if (!lock_) return operation_lock::held(nullptr);
     if (!operations_)
-        if (auto opened = operation_lock::open(fs_, layout_.trains_dir()))
+        if (auto opened = operation_lock::open(fs_, root_dir(), trains_dir_name))
             operations_.emplace(std::move(*opened));
     return operations_ ? operations_->hold() : operation_lock::held(nullptr);
 }
@@ -141,7 +138,7 @@ checked_record text_store::read_checked() {
     // checked in their place.
     if (lock_) {
         const desk_state own{trains_, cPNR_};
-        return check_record(fs_, layout_.root(), check_scope::everything, &own);
+        return check_record(fs_, root_dir(), check_scope::everything, &own);
     }
     const auto cannot = [](std::string_view what, const std::string& path, const io_failure& f) {
         return checked_record{{std::string(what) + " \"" + path + "\": " + describe(f) + "."}, {}};
@@ -149,7 +146,8 @@ checked_record text_store::read_checked() {
     // Held while reading, so that no link below the directory is followed.
     const unique_file held(fs_, fs_.open_root(layout_.root()));
     if (!held.valid()) return cannot("Cannot read", layout_.root(), held.failure());
-    const unique_file trains(fs_, fs_.open(layout_.trains_dir(), O_RDONLY | O_DIRECTORY, 0));
+    const held_dir root{held.get(), layout_.root()};
+    const unique_file trains(fs_, fs_.open(root, trains_dir_name, O_RDONLY | O_DIRECTORY, 0));
     for (const auto& [dir, path] :
          {std::pair{&held, &layout_.root()}, std::pair{&trains, &layout_.trains_dir()}}) {
         if (!dir->valid()) continue;
@@ -159,7 +157,7 @@ checked_record text_store::read_checked() {
     }
     // Shared, so that no desk starts while the files are read; a desk that runs holds it.
     const io_result<void> idle = fs_.lock(held.get(), lock_kind::shared);
-    if (idle) return check_record(fs_, layout_.root(), check_scope::everything);
+    if (idle) return check_record(fs_, root, check_scope::everything);
     if (errno_of(idle) != EWOULDBLOCK) return cannot("Cannot lock", layout_.root(), idle.failure());
     // A desk runs: the files are read between two of its operations.
     if (!trains.valid()) return cannot("Cannot read", layout_.trains_dir(), trains.failure());
@@ -168,7 +166,7 @@ checked_record text_store::read_checked() {
                  std::to_string(wait_for_operation.count() / 1000) +
                  " seconds; nothing was checked. Try again."},
                 {}};
-    return check_record(fs_, layout_.root(), check_scope::between_operations);
+    return check_record(fs_, root, check_scope::between_operations);
 }
 
 std::vector<std::string> text_store::check_invariants() {

@@ -68,7 +68,6 @@ class text_store final : public reservation_store {
   private:
     enum class promotion { promoted, nobody_waiting, failed };
 
-    [[nodiscard]] std::string account_path(std::string_view user) const;
     // An account file with a second name is not read: its bookings would count twice.
     [[nodiscard]] io_result<std::string_view> read_account_text(std::string_view user,
                                                                 read_buffer& into);
@@ -83,7 +82,7 @@ class text_store final : public reservation_store {
                                                                         std::string_view text,
                                                                         const passenger& p);
     // Every write of a file; one whose undo failed leaves the store unsure.
-    [[nodiscard]] bool replace(const std::string& dir, std::string_view name,
+    [[nodiscard]] bool replace(std::string_view dir, std::string_view name,
                                std::string_view content);
     // Each write leaves its file clean when it succeeds and dirty when not.
     [[nodiscard]] bool save_pnr();
@@ -137,8 +136,13 @@ class text_store final : public reservation_store {
     // A free seat that someone waits for goes to them first.
     [[nodiscard]] promotion offer_free_seat(train_id t, compartment c);
 
+    // The locked root, beneath which every file is reached; one that fails every call (no
+    // descriptor) before the lock is taken.
+    [[nodiscard]] const held_dir& root_dir() const { return lock_ ? lock_->dir() : unheld_; }
+
     file_system& fs_;
     data_dir_layout layout_;
+    held_dir unheld_;
     std::optional<data_dir_lock> lock_;
     std::optional<operation_lock> operations_;
     bool lost_ = false;

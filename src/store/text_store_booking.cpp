@@ -63,11 +63,11 @@ booking_result text_store::book(const booking_request& r) {
     // start reads before a PNR is spent: a file the start cannot read stops every desk. The PNR
     // is the one issue_pnr gives next.
     p.PNR = cPNR_;
-    appendable_file file(fs_, account_path(r.user));
+    appendable_file file(fs_, root_dir(), data_dir_layout::account_below(r.user));
     read_buffer buffer;
     const auto text = file.read(buffer);
     // An account file with a second name is not written: its bookings would count twice.
-    if (!text || !has_one_name(fs_, layout_.root(), buffer.file())) return out;
+    if (!text || !has_one_name(fs_, root_dir(), {}, buffer.file())) return out;
     const std::optional<account> rewritten = whole_unless_appendable(file, *text, p);
     const std::size_t size =
         rewritten ? largest_size(*rewritten) : text->size() + booking_line(p).size();

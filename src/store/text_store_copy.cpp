@@ -66,14 +66,14 @@ records_result text_store::read_records() {
     lock_.emplace(std::move(*lock));
     record_collector collected;
     const checked_record checked =
-        check_record(fs_, layout_.root(), check_scope::everything, nullptr, &collected);
+        check_record(fs_, root_dir(), check_scope::everything, nullptr, &collected);
     if (const std::size_t n = checked.problems.size(); n > 0)
         return refused("the check finds " +
                        (n == 1 ? std::string("a problem") : std::to_string(n) + " problems") +
                        " in " + layout_.root() + ", the first: " + checked.problems.front() +
                        " Start a desk on the directory once to repair it.");
     // Read and found above every PNR in use by the check.
-    const auto pnr_text = read_file(fs_, layout_.pnr_path());
+    const auto pnr_text = read_file(fs_, root_dir(), data_dir_layout::pnr_below());
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     if (!pnr) return refused(rules::counter_unreadable());
     railway_records records = collected.take();
@@ -82,50 +82,60 @@ records_result text_store::read_records() {
 }
 
 std::optional<std::string> text_store::fresh_refusal() {
+    const std::string parent_path = layout_.parent();
+    const unique_file parent(fs_, fs_.open_root(parent_path));
+    if (!parent.valid())
+        return layout_.root() + " could not be made: " + describe(parent.failure()) + ".";
     // Not followed if it is a link: nothing at all may be there.
-    const unique_file there(fs_, fs_.open(layout_.root(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0));
+    const unique_file there(fs_, fs_.open({parent.get(), parent_path}, layout_.name_in_parent(),
+                                          O_RDONLY | O_NONBLOCK, 0));
     if (!there.valid() && there.failure().kind == io_error_kind::not_found) return std::nullopt;
     return layout_.root() + " exists; a new directory is made only where nothing is.";
 }
 
 namespace {
 
-// What was written under the partial name, taken away again unless it was published: files
-// first, then the directories, innermost first.
+// What was written under the partial name in the held parent, taken away again unless it was
+// published: files first, then the directories, innermost first. Paths are beneath the
+// partial directory; "" is that directory itself.
 class staging {
   public:
-    staging(file_system& fs, std::string root) : fs_(fs), layout_(std::move(root)) {}
+    staging(file_system& fs, const held_dir& parent, std::string name)
+        : fs_(fs), parent_(parent), name_(std::move(name)) {}
     staging(const staging&) = delete;
     staging& operator=(const staging&) = delete;
     ~staging() {
         if (published_) return;
-        for (auto f = files_.rbegin(); f != files_.rend(); ++f) (void)fs_.remove(*f);
-        for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d) (void)fs_.remove_dir(*d);
+        for (auto f = files_.rbegin(); f != files_.rend(); ++f) (void)fs_.remove(parent_, *f);
+        for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d) (void)fs_.remove_dir(parent_, *d);
     }
 
-    [[nodiscard]] const data_dir_layout& layout() const { return layout_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
     // Not flushed: the flush of everything at the end makes the names durable too.
-    [[nodiscard]] io_result<void> make_dir(const std::string& path) {
-        const io_result<void> made = fs_.mkdir(path);
-        if (made) dirs_.push_back(path);
+    [[nodiscard]] io_result<void> make_dir(std::string_view below) {
+        std::string path = in_parent(below);
+        const io_result<void> made = fs_.mkdir(parent_, path);
+        if (made) dirs_.push_back(std::move(path));
         return made;
     }
-    [[nodiscard]] io_result<void> write(const std::string& path, std::string_view content) {
-        const io_result<void> written = write_unflushed_file(fs_, path, content);
-        if (written) files_.push_back(path);
+    [[nodiscard]] io_result<void> write(std::string_view below, std::string_view content) {
+        std::string path = in_parent(below);
+        const io_result<void> written = write_unflushed_file(fs_, parent_, path, content);
+        if (written) files_.push_back(std::move(path));
         return written;
     }
-    // Everything written made durable with one flush.
-    [[nodiscard]] io_result<void> flush() {
-        unique_file dir(fs_, fs_.open(layout_.root(), O_RDONLY | O_DIRECTORY, 0));
-        if (!dir.valid()) return dir.failure();
-        return fs_.sync_all(dir.get());
-    }
+    // Everything written made durable with one flush of the file system that holds it.
+    [[nodiscard]] io_result<void> flush() { return fs_.sync_all(parent_.fd); }
     void published() { published_ = true; }
 
   private:
+    [[nodiscard]] std::string in_parent(std::string_view below) const {
+        return below.empty() ? name_ : name_ + '/' + std::string(below);
+    }
+
     file_system& fs_;
-    data_dir_layout layout_;
+    const held_dir& parent_;
+    std::string name_;
     std::vector<std::string> files_;
     std::vector<std::string> dirs_;
     bool published_ = false;
@@ -153,10 +163,15 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
     const std::string interrupted = "the copy was interrupted.";
     if (const auto refusal = fresh_refusal()) return failed(*refusal);
     remove_stale_partials(layout_.root());
-    staging out(fs_, partial_name(layout_.root()));
-    const data_dir_layout& to = out.layout();
+    const std::string parent_path = layout_.parent();
+    unique_file parent_fd(fs_, fs_.open_root(parent_path));
+    if (!parent_fd.valid())
+        return failed(layout_.root() + " could not be made: " + describe(parent_fd.failure()) +
+                      ".");
+    const held_dir parent{parent_fd.get(), parent_path};
+    staging out(fs_, parent, partial_name(layout_.name_in_parent()));
     // Lines name the directory asked for, not the partial one the files go to first.
-    if (const auto made = out.make_dir(to.root()); !made)
+    if (const auto made = out.make_dir({}); !made)
         return failed(layout_.root() + " could not be made" + because(made));
     // The train files follow from the bookings, as a desk derives them at every start.
     ledger_builder derived;
@@ -164,8 +179,8 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
     while (auto a = accounts.next()) {
         if (stopped && stopped()) return failed(interrupted);
         for (const passenger& p : a->bookings) derived.booking(a->user, p);
-        if (const auto written =
-                out.write(to.account_path(a->user), format_account({a->verifier, a->bookings, {}}));
+        if (const auto written = out.write(data_dir_layout::account_below(a->user),
+                                           format_account({a->verifier, a->bookings, {}}));
             !written)
             return failed(layout_.account_path(a->user) + " could not be written" +
                           because(written));
@@ -175,12 +190,14 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
     worker_pool pool(fs_.concurrent_readers());
     ledger l = derived.finish(pool);
     adopt(l);
-    if (const auto made = out.make_dir(to.trains_dir()); !made)
+    if (const auto made = out.make_dir(trains_dir_name); !made)
         return failed(layout_.trains_dir() + " could not be made" + because(made));
-    if (const auto written = out.write(to.pnr_path(), format_pnr(next_pnr)); !written)
+    if (const auto written = out.write(data_dir_layout::pnr_below(), format_pnr(next_pnr));
+        !written)
         return failed(layout_.pnr_path() + " could not be written" + because(written));
     for (int i = 0; i < train_count; ++i)
-        if (const auto written = out.write(to.train_path(i), format_train_state(trains_[i]));
+        if (const auto written =
+                out.write(data_dir_layout::train_below(i), format_train_state(trains_[i]));
             !written)
             return failed(layout_.train_path(i) + " could not be written" + because(written));
     if (stopped && stopped()) return failed(interrupted);
@@ -188,11 +205,11 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
         return failed(layout_.root() + " could not be made durable" + because(flushed));
     // The flush may take a while: a stop asked for meanwhile is still in time.
     if (stopped && stopped()) return failed(interrupted);
-    if (const auto moved = fs_.rename(to.root(), layout_.root()); !moved)
+    if (const auto moved = fs_.rename(parent, out.name(), layout_.name_in_parent()); !moved)
         return failed(layout_.root() + " could not be put in place" + because(moved));
-    if (const auto synced = sync_directory(fs_, parent_of(layout_.root())); !synced) {
+    if (const auto synced = sync_directory(fs_, parent, {}); !synced) {
         // Taken back under its partial name, which the staging then takes away.
-        (void)fs_.rename(layout_.root(), to.root());
+        (void)fs_.rename(parent, layout_.name_in_parent(), out.name());
         return failed(layout_.root() + " could not be made durable" + because(synced));
     }
     out.published();

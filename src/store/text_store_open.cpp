@@ -52,7 +52,7 @@ open_report text_store::open() {
     // The record first: while it cannot be read, nothing is known and nothing is repaired.
     worker_pool pool(fs_.concurrent_readers());
     ledger_builder record;
-    const scan_outcome scanned = scan_accounts(fs_, layout_.root(), record, pool);
+    const scan_outcome scanned = scan_accounts(fs_, root_dir(), record, pool);
     if (!scanned.ok) {
         report.outcome = open_outcome::refused;
         report.refusal = "Cannot read \"" + scanned.file + "\": " + describe(scanned.why) +
@@ -87,7 +87,7 @@ void text_store::adopt(ledger& l) {
 bool text_store::reread_record() {
     worker_pool pool(fs_.concurrent_readers());
     ledger_builder record;
-    if (!scan_accounts(fs_, layout_.root(), record, pool).ok) return false;
+    if (!scan_accounts(fs_, root_dir(), record, pool).ok) return false;
     ledger l = record.finish(pool);
     adopt(l);
     pnr_dirty_ = true;
@@ -108,13 +108,14 @@ bool text_store::write_fresh() {
     held_ = {};
     pnr_dirty_ = true;
     train_dirty_.fill(true);
-    if (!may_write() || !fs_.mkdir(layout_.trains_dir())) return false;
-    pnr_dirty_ = !write_new_file(fs_, layout_.pnr_path(), format_pnr(cPNR_));
+    if (!may_write() || !fs_.mkdir(root_dir(), trains_dir_name)) return false;
+    pnr_dirty_ = !write_new_file(fs_, root_dir(), data_dir_layout::pnr_below(), format_pnr(cPNR_));
     const std::string fresh_train = format_train_state({});
     for (int i = 0; i < train_count; ++i)
-        train_dirty_[i] = !write_new_file(fs_, layout_.train_path(i), fresh_train);
+        train_dirty_[i] =
+            !write_new_file(fs_, root_dir(), data_dir_layout::train_below(i), fresh_train);
     const bool named =
-        sync_directory(fs_, layout_.trains_dir()) && sync_directory(fs_, layout_.root());
+        sync_directory(fs_, root_dir(), trains_dir_name) && sync_directory(fs_, root_dir(), {});
     // Names that may not last are written again, durably, at Exit.
     if (!named) {
         pnr_dirty_ = true;
@@ -138,9 +139,9 @@ void text_store::mend_torn_lines(const ledger& l, std::vector<std::string>& note
 }
 
 bool text_store::load_counter(std::vector<std::string>& notes) {
-    if (make_directory(fs_, layout_.trains_dir()))
+    if (make_directory(fs_, root_dir(), trains_dir_name))
         notes.push_back("The trains folder was missing; made anew.");
-    const auto pnr_text = read_file(fs_, layout_.pnr_path());
+    const auto pnr_text = read_file(fs_, root_dir(), data_dir_layout::pnr_below());
     const auto pnr = pnr_text ? parse_pnr(*pnr_text) : std::nullopt;
     cPNR_ = pnr.value_or(first_pnr);
     reserved_ = cPNR_;
@@ -154,9 +155,9 @@ namespace {
 // What a start finds in a train file, beside the state that the record gives the train.
 enum class train_file_found { as_exit_writes, same_state, differs };
 
-train_file_found compare_train_file(file_system& fs, const std::string& path, const train_state& t,
-                                    read_buffer& text) {
-    const auto read = read_file_into(fs, path, text);
+train_file_found compare_train_file(file_system& fs, const held_dir& root, std::string_view below,
+                                    const train_state& t, read_buffer& text) {
+    const auto read = read_file_into(fs, root, below, text);
     // The file as Exit would write it: the usual case, and the cheap one.
     if (read && formats_as(*read, t)) return train_file_found::as_exit_writes;
     const auto parsed = read ? parse_train_state(*read) : std::nullopt;
@@ -182,8 +183,9 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     pool.run(pieces, [&](std::size_t k) {
         read_buffer text;
         for (std::size_t i = k; i < train_count; i += pieces)
-            found[i] =
-                compare_train_file(fs_, layout_.train_path(static_cast<int>(i)), trains_[i], text);
+            found[i] = compare_train_file(fs_, root_dir(),
+                                          data_dir_layout::train_below(static_cast<int>(i)),
+                                          trains_[i], text);
     });
     for (const train_id t : all_trains) {
         const int i = index_of(t);

@@ -15,6 +15,13 @@ using files = std::map<std::string, std::string>;
 
 const std::string root = "/w/" + std::string(data_dir_name);
 
+// The names in a directory of the disk, as a listing of it held gives them.
+io_result<std::vector<std::string>> names_in(file_system& disk, const std::string& path) {
+    const unique_file held(disk, disk.open_root(path));
+    if (!held.valid()) return held.failure();
+    return disk.list({held.get(), path});
+}
+
 // Two accounts: one with a seat and a place on the waiting list of a full compartment, one
 // without bookings.
 railway_records sample() {
@@ -87,7 +94,7 @@ TEST(copy_records, a_write_that_fails_at_any_call_leaves_nothing) {
         EXPECT_FALSE(written.ok);
         EXPECT_TRUE(fs.struck());
         EXPECT_EQ(disk.dump("/w"), (files{{"keep", "kept"}}));
-        const auto names = disk.list("/w");
+        const auto names = names_in(disk, "/w");
         ASSERT_TRUE(names.ok());
         EXPECT_EQ(*names, std::vector<std::string>{"keep"}) << "no directory left either";
     }
@@ -102,7 +109,7 @@ TEST(copy_records, a_stop_asked_for_takes_back_what_was_written) {
         sample(), [&](int, int) { ++told; }, [&] { return told == 1; });
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(*disk.list("/w"), std::vector<std::string>{"keep"});
+    EXPECT_EQ(*names_in(disk, "/w"), std::vector<std::string>{"keep"});
 }
 
 TEST(copy_records, nothing_is_written_where_something_is) {

@@ -170,12 +170,13 @@ TEST_P(error_sweep, a_full_disk_then_a_stop_at_any_call_loses_nothing) {
 }
 
 // What the sweep of the sign-up finds, on its own: the new name is linked, then the flush of
-// the directory fails, and the user is told that no account was made while it stays.
+// the directory fails, and the user is told that no account was made while it stays. The
+// directory is flushed through the descriptor the desk holds it by, so only the flush can fail.
 TEST(sign_up, told_it_failed_leaves_no_account) {
     const operation& sign_up =
         *std::ranges::find(sweep_operations(), "a sign-up", &operation::name);
     const auto base = prepare_for(sign_up);
-    for (const fs_call call : {fs_call::open, fs_call::fsync, fs_call::close}) {
+    for (const fs_call call : {fs_call::fsync}) {
         SCOPED_TRACE(name_of(call));
         world w(sign_up, *base);
         w.faults.fail_once(call, exactly(sweep_dir), EIO);

@@ -77,13 +77,14 @@ class unsynced_file_system final : public forwarding_file_system {
 // The thirteen state files as they stand: what changes with every operation.
 std::string state_files(file_system& fs, const std::string& root) {
     std::string all;
-    const auto add = [&](const std::string& path) {
-        const auto text = read_file(fs, path);
+    const unique_file held(fs, fs.open_root(root));
+    const auto add = [&](const std::string& below) {
+        const auto text = read_file(fs, {held.get(), root}, below);
         all += text ? *text : std::string("(unreadable)");
         all += '\0';
     };
-    add(root + "/trains/PNRdata.txt");
-    for (int i = 0; i < train_count; ++i) add(root + "/trains/" + train_file_name(i));
+    add(data_dir_layout::pnr_below());
+    for (int i = 0; i < train_count; ++i) add(data_dir_layout::train_below(i));
     return all;
 }
 

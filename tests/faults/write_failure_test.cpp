@@ -26,8 +26,10 @@ std::vector<aimed_step> steps_of_a_replacement() {
     posix_file_system disk;
     faulty_file_system fs(disk);
     write_text(dir.path() / "f.txt", "old");
+    const unique_file root(fs, fs.open_root(dir.str()));
     fs.record();
-    EXPECT_EQ(replace_file(fs, dir.str(), "f.txt", "new content"), write_outcome::written);
+    EXPECT_EQ(replace_file(fs, {root.get(), dir.str()}, {}, "f.txt", "new content"),
+              write_outcome::written);
     std::map<std::pair<fs_call, std::string>, int> seen;
     std::vector<aimed_step> steps;
     for (const fs_record& r : fs.journal()) {
@@ -52,11 +54,13 @@ TEST(replace_file, any_failed_step_leaves_the_old_content) {
             posix_file_system disk;
             faulty_file_system fs(disk);
             write_text(dir.path() / "f.txt", "old");
+            const unique_file root(fs, fs.open_root(dir.str()));
             if (cut_short)
                 fs.short_write(exactly(dir.str() + s.path), EIO);
             else
                 fs.fail_nth(s.call, exactly(dir.str() + s.path), s.nth, EIO);
-            const write_outcome w = replace_file(fs, dir.str(), "f.txt", "new content");
+            const write_outcome w =
+                replace_file(fs, {root.get(), dir.str()}, {}, "f.txt", "new content");
             EXPECT_TRUE(fs.struck());
             // One fault is always undone; a failed read of the old content costs nothing unless
             // the new one fails too.
@@ -75,10 +79,12 @@ TEST(replace_file, a_failed_flush_whose_undo_fails_too_is_unsure) {
     posix_file_system disk;
     faulty_file_system fs(disk);
     write_text(dir.path() / "f.txt", "old");
+    const unique_file root(fs, fs.open_root(dir.str()));
     fs.fail_once(fs_call::fsync, exactly(dir.str()), EIO);
     // The first rename onto f.txt is the replacement's own: the fault is aimed at the second.
     fs.fail_nth(fs_call::rename, exactly(dir.str() + "/f.txt"), 2, EIO);
-    EXPECT_EQ(replace_file(fs, dir.str(), "f.txt", "new content"), write_outcome::unsure);
+    EXPECT_EQ(replace_file(fs, {root.get(), dir.str()}, {}, "f.txt", "new content"),
+              write_outcome::unsure);
     EXPECT_EQ(fs.strikes(), 2);
     EXPECT_EQ(read_text(dir.path() / "f.txt"), "new content");
 }
@@ -100,9 +106,10 @@ TEST(write_new_file, a_failed_step_gives_its_own_errno) {
         temp_dir dir;
         posix_file_system disk;
         faulty_file_system fs(disk);
-        const std::string path = dir.str() + "/new.txt";
-        fs.fail_once(s.call, exactly(path), s.error);
-        const io_result<void> written = write_new_file(fs, path, "content");
+        const unique_file root(fs, fs.open_root(dir.str()));
+        fs.fail_once(s.call, exactly(dir.str() + "/new.txt"), s.error);
+        const io_result<void> written =
+            write_new_file(fs, {root.get(), dir.str()}, "new.txt", "content");
         EXPECT_TRUE(fs.struck());
         ASSERT_FALSE(written);
         EXPECT_EQ(written.failure().kind, io_error_kind::io_error);
@@ -112,8 +119,9 @@ TEST(write_new_file, a_failed_step_gives_its_own_errno) {
     temp_dir dir;
     posix_file_system disk;
     faulty_file_system fs(disk);
+    const unique_file root(fs, fs.open_root(dir.str()));
     fs.short_write(exactly(dir.str() + "/new.txt"), ENOSPC);
-    EXPECT_EQ(errno_of(write_new_file(fs, dir.str() + "/new.txt", "content")), ENOSPC);
+    EXPECT_EQ(errno_of(write_new_file(fs, {root.get(), dir.str()}, "new.txt", "content")), ENOSPC);
 }
 
 // The other writes of names come to the same shape: done, or not found, or the errno.
@@ -121,23 +129,26 @@ TEST(write_results, directories_made_and_flushed_say_why_not) {
     temp_dir dir;
     posix_file_system disk;
     faulty_file_system fs(disk);
+    const unique_file root(fs, fs.open_root(dir.str()));
+    const held_dir at{root.get(), dir.str()};
     const std::string sub = dir.str() + "/sub";
-    EXPECT_TRUE(make_directory(fs, sub));
-    EXPECT_EQ(errno_of(make_directory(fs, sub)), EEXIST);
-    const io_result<void> no_parent = make_directory(fs, dir.str() + "/gone/sub");
+    EXPECT_TRUE(make_directory(fs, at, "sub"));
+    EXPECT_EQ(errno_of(make_directory(fs, at, "sub")), EEXIST);
+    const io_result<void> no_parent = make_directory(fs, at, "gone/sub");
     ASSERT_FALSE(no_parent);
     EXPECT_EQ(no_parent.failure().kind, io_error_kind::not_found);
 
-    EXPECT_TRUE(sync_directory(fs, sub));
-    const io_result<void> missing = sync_directory(fs, dir.str() + "/gone");
+    EXPECT_TRUE(sync_directory(fs, at, "sub"));
+    EXPECT_TRUE(sync_directory(fs, at, {}));
+    const io_result<void> missing = sync_directory(fs, at, "gone");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.failure().kind, io_error_kind::not_found);
     fs.fail_once(fs_call::fsync, exactly(sub), EIO);
-    EXPECT_EQ(errno_of(sync_directory(fs, sub)), EIO);
+    EXPECT_EQ(errno_of(sync_directory(fs, at, "sub")), EIO);
     EXPECT_TRUE(fs.struck());
 
-    EXPECT_TRUE(write_new_file(fs, sub + "/a.txt", "a"));
-    EXPECT_EQ(errno_of(write_new_file(fs, sub + "/a.txt", "again")), EEXIST);
+    EXPECT_TRUE(write_new_file(fs, at, "sub/a.txt", "a"));
+    EXPECT_EQ(errno_of(write_new_file(fs, at, "sub/a.txt", "again")), EEXIST);
     EXPECT_EQ(read_text(std::filesystem::path(sub) / "a.txt"), "a");
 }
 

@@ -5,6 +5,7 @@
 // changes every call (to time it, count it or make it fail) overrides around() alone.
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "store/file_system.hpp"
@@ -40,7 +41,8 @@ inline constexpr std::array all_fs_calls = {
 [[nodiscard]] std::string_view name_of(fs_call call);
 
 // One call on its way down. A call on a descriptor names no path; a rename or a link names
-// two, the new name first.
+// two, the new name first. A path beneath a held directory is named as the directory's path
+// and the path beneath it joined, so that a fault is aimed the same way at any depth.
 struct fs_event {
     fs_call call;
     std::string_view path;
@@ -61,6 +63,9 @@ struct fs_event {
     return r ? static_cast<long>(*r) : -long{errno_of(r)};
 }
 
+// The path beneath a held directory, as it is named in an fs_event.
+[[nodiscard]] std::string spelled(const held_dir& at, std::string_view below);
+
 // The call itself, made when a layer lets it through; passed without copying or allocating.
 class pending_call {
   public:
@@ -78,8 +83,9 @@ class forwarding_file_system : public file_system {
   public:
     explicit forwarding_file_system(file_system& inner) : inner_(inner) {}
 
-    io_result<int> open(const std::string& path, int flags, int mode) override {
-        auto call = [&] { return long{code_of(inner_.open(path, flags, mode))}; };
+    io_result<int> open(const held_dir& at, std::string_view below, int flags, int mode) override {
+        auto call = [&] { return long{code_of(inner_.open(at, below, flags, mode))}; };
+        const std::string path = spelled(at, below);
         return opened(around({fs_call::open, path, {}, -1, flags}, pending_call(call)));
     }
     io_result<std::size_t> read(int fd, std::span<char> into) override {
@@ -100,27 +106,29 @@ class forwarding_file_system : public file_system {
         auto call = [&] { return long{code_of(inner_.lock(fd, kind))}; };
         return done_or(static_cast<int>(around({fs_call::lock, {}, {}, fd}, pending_call(call))));
     }
-    io_result<void> rename(const std::string& from, const std::string& to) override {
-        return on_two_paths(fs_call::rename, from, to, &file_system::rename);
+    io_result<void> rename(const held_dir& at, std::string_view from,
+                           std::string_view to) override {
+        return on_two_paths(fs_call::rename, at, from, to, &file_system::rename);
     }
-    io_result<void> link(const std::string& from, const std::string& to) override {
-        return on_two_paths(fs_call::link, from, to, &file_system::link);
+    io_result<void> link(const held_dir& at, std::string_view from, std::string_view to) override {
+        return on_two_paths(fs_call::link, at, from, to, &file_system::link);
     }
-    io_result<void> remove(const std::string& path) override {
-        return on_path(fs_call::remove, path, &file_system::remove);
+    io_result<void> remove(const held_dir& at, std::string_view below) override {
+        return on_path(fs_call::remove, at, below, &file_system::remove);
     }
-    io_result<void> mkdir(const std::string& path) override {
-        return on_path(fs_call::mkdir, path, &file_system::mkdir);
+    io_result<void> mkdir(const held_dir& at, std::string_view below) override {
+        return on_path(fs_call::mkdir, at, below, &file_system::mkdir);
     }
-    io_result<void> remove_dir(const std::string& path) override {
-        return on_path(fs_call::remove_dir, path, &file_system::remove_dir);
+    io_result<void> remove_dir(const held_dir& at, std::string_view below) override {
+        return on_path(fs_call::remove_dir, at, below, &file_system::remove_dir);
     }
-    io_result<std::vector<std::string>> list(const std::string& dir) override;
-    io_result<int> open_root(const std::string& root) override {
-        auto call = [&] { return long{code_of(inner_.open_root(root))}; };
-        return opened(around({fs_call::open_root, root}, pending_call(call)));
+    io_result<std::vector<std::string>> list(const held_dir& dir) override;
+    io_result<int> open_root(const std::string& path) override {
+        auto call = [&] { return long{code_of(inner_.open_root(path))}; };
+        return opened(around({fs_call::open_root, path}, pending_call(call)));
     }
-    io_result<file_info> stat(const std::string& path) override;
+    io_result<file_info> stat(const held_dir& at, std::string_view below) override;
+    io_result<file_info> stat_path(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
     io_result<void> fchmod(int fd, unsigned mode) override {
         auto call = [&] { return long{code_of(inner_.fchmod(fd, mode))}; };
@@ -154,11 +162,12 @@ class forwarding_file_system : public file_system {
         return static_cast<std::size_t>(r);
     }
     io_result<void> on_descriptor(fs_call kind, int fd, io_result<void> (file_system::*made)(int));
-    io_result<void> on_path(fs_call kind, const std::string& path,
-                            io_result<void> (file_system::*made)(const std::string&));
-    io_result<void> on_two_paths(fs_call kind, const std::string& from, const std::string& to,
-                                 io_result<void> (file_system::*made)(const std::string&,
-                                                                      const std::string&));
+    io_result<void> on_path(fs_call kind, const held_dir& at, std::string_view below,
+                            io_result<void> (file_system::*made)(const held_dir&,
+                                                                 std::string_view));
+    io_result<void> on_two_paths(
+        fs_call kind, const held_dir& at, std::string_view from, std::string_view to,
+        io_result<void> (file_system::*made)(const held_dir&, std::string_view, std::string_view));
     // A call that gives a value or why there is none: a layer may refuse it but not change
     // what it gives.
     template <typename value, typename call_type>

@@ -101,13 +101,24 @@ bool readable(int flags) {
 mem_file_system::mem_file_system() : root_(std::make_shared<mem_node>(true, 0755)) {}
 
 mem_file_system::place mem_file_system::locate(std::string_view path) const {
-    const auto parts = components(path);
+    return walk(root_, components(path));
+}
+
+mem_file_system::place mem_file_system::locate(const held_dir& at, std::string_view below) const {
+    if (const int error = check_below(below); error != 0) return {error, {}, {}, {}};
+    const auto held = fds_.find(at.fd);
+    if (held == fds_.end()) return {-EBADF, {}, {}, {}};
+    if (!held->second.file->is_dir) return {-ENOTDIR, {}, {}, {}};
+    return walk(held->second.file, components(below));
+}
+
+mem_file_system::place mem_file_system::walk(node_ptr dir,
+                                             const std::vector<std::string>& parts) const {
     place at;
     if (parts.empty()) {
-        at.target = root_;
+        at.target = dir;
         return at;
     }
-    node_ptr dir = root_;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const auto it = dir->entries.find(parts[i]);
         if (it == dir->entries.end()) return {-ENOENT, {}, {}, {}};
@@ -135,8 +146,9 @@ void mem_file_system::power_loss() {
     end_process();
 }
 
-io_result<int> mem_file_system::open(const std::string& path, int flags, int mode) {
-    const place at = locate(path);
+io_result<int> mem_file_system::open(const held_dir& dir, std::string_view below, int flags,
+                                     int mode) {
+    const place at = locate(dir, below);
     if (at.error != 0) return failure_of(at.error);
     node_ptr n = at.target;
     if (n) {
@@ -193,11 +205,12 @@ io_result<void> mem_file_system::close(int fd) {
     return {};
 }
 
-io_result<void> mem_file_system::rename(const std::string& from, const std::string& to) {
-    const place a = locate(from);
+io_result<void> mem_file_system::rename(const held_dir& dir, std::string_view from,
+                                        std::string_view to) {
+    const place a = locate(dir, from);
     if (a.error != 0) return failure_of(a.error);
     if (!a.target) return failure_of(-ENOENT);
-    const place b = locate(to);
+    const place b = locate(dir, to);
     if (b.error != 0) return failure_of(b.error);
     if (!a.parent || !b.parent) return failure_of(-EBUSY);
     if (a.target == b.target) return {};
@@ -213,20 +226,21 @@ io_result<void> mem_file_system::rename(const std::string& from, const std::stri
     return {};
 }
 
-io_result<void> mem_file_system::link(const std::string& from, const std::string& to) {
-    const place a = locate(from);
+io_result<void> mem_file_system::link(const held_dir& dir, std::string_view from,
+                                      std::string_view to) {
+    const place a = locate(dir, from);
     if (a.error != 0) return failure_of(a.error);
     if (!a.target) return failure_of(-ENOENT);
     if (a.target->is_dir) return failure_of(-EPERM);
-    const place b = locate(to);
+    const place b = locate(dir, to);
     if (b.error != 0) return failure_of(b.error);
     if (b.target) return failure_of(-EEXIST);
     b.parent->entries[b.name] = a.target;
     return {};
 }
 
-io_result<void> mem_file_system::remove(const std::string& path) {
-    const place at = locate(path);
+io_result<void> mem_file_system::remove(const held_dir& dir, std::string_view below) {
+    const place at = locate(dir, below);
     if (at.error != 0) return failure_of(at.error);
     if (!at.target) return failure_of(-ENOENT);
     if (at.target->is_dir) return failure_of(-EISDIR);
@@ -234,8 +248,8 @@ io_result<void> mem_file_system::remove(const std::string& path) {
     return {};
 }
 
-io_result<void> mem_file_system::remove_dir(const std::string& path) {
-    const place at = locate(path);
+io_result<void> mem_file_system::remove_dir(const held_dir& dir, std::string_view below) {
+    const place at = locate(dir, below);
     if (at.error != 0) return failure_of(at.error);
     if (!at.target) return failure_of(-ENOENT);
     if (!at.target->is_dir) return failure_of(-ENOTDIR);
@@ -251,21 +265,20 @@ io_result<void> mem_file_system::sync_all(int fd) {
     return {};
 }
 
-io_result<void> mem_file_system::mkdir(const std::string& path) {
-    const place at = locate(path);
+io_result<void> mem_file_system::mkdir(const held_dir& dir, std::string_view below) {
+    const place at = locate(dir, below);
     if (at.error != 0) return failure_of(at.error);
     if (at.target) return failure_of(-EEXIST);
     at.parent->entries[at.name] = std::make_shared<mem_node>(true, 0700);
     return {};
 }
 
-io_result<std::vector<std::string>> mem_file_system::list(const std::string& dir) {
-    const place at = locate(dir);
-    if (at.error != 0) return failure_of(at.error);
-    if (!at.target) return not_found();
-    if (!at.target->is_dir) return io_error(ENOTDIR);
+io_result<std::vector<std::string>> mem_file_system::list(const held_dir& dir) {
+    const descriptor* d = find(dir.fd);
+    if (!d) return io_error(EBADF);
+    if (!d->file->is_dir) return io_error(ENOTDIR);
     std::vector<std::string> names;
-    for (const auto& entry : at.target->entries) names.push_back(entry.first);
+    for (const auto& entry : d->file->entries) names.push_back(entry.first);
     return names;
 }
 
@@ -274,9 +287,14 @@ io_result<void> mem_file_system::lock(int fd, lock_kind /*kind*/) {
     return {};
 }
 
-// No links here: the root is opened as any directory is.
-io_result<int> mem_file_system::open_root(const std::string& root) {
-    return open(root, O_RDONLY | O_DIRECTORY, 0);
+// No links here: the root is found as any directory is.
+io_result<int> mem_file_system::open_root(const std::string& path) {
+    const place at = locate(path);
+    if (at.error != 0) return failure_of(at.error);
+    if (!at.target) return failure_of(-ENOENT);
+    if (!at.target->is_dir) return failure_of(-ENOTDIR);
+    fds_[next_fd_] = {at.target, 0, O_RDONLY | O_DIRECTORY};
+    return next_fd_++;
 }
 
 namespace {
@@ -301,7 +319,14 @@ file_info mem_file_system::info_of(const mem_node& n) const {
     return info;
 }
 
-io_result<file_info> mem_file_system::stat(const std::string& path) {
+io_result<file_info> mem_file_system::stat(const held_dir& dir, std::string_view below) {
+    const place at = locate(dir, below);
+    if (at.error != 0) return failure_of(at.error);
+    if (!at.target) return not_found();
+    return info_of(*at.target);
+}
+
+io_result<file_info> mem_file_system::stat_path(const std::string& path) {
     const place at = locate(path);
     if (at.error != 0) return failure_of(at.error);
     if (!at.target) return not_found();

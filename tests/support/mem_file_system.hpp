@@ -25,7 +25,7 @@ class mem_file_system final : public file_system {
     mem_file_system& operator=(const mem_file_system&) = delete;
 
     // What a descriptor reads and writes is live at once, and durable only after its fsync.
-    io_result<int> open(const std::string& path, int flags, int mode) override;
+    io_result<int> open(const held_dir& at, std::string_view below, int flags, int mode) override;
     io_result<std::size_t> read(int fd, std::span<char> into) override;
     io_result<std::size_t> write(int fd, std::span<const char> bytes) override;
     io_result<void> close(int fd) override;
@@ -39,17 +39,18 @@ class mem_file_system final : public file_system {
     void end_process();
 
     // A change of names is live at once, and durable once its directory is synced.
-    io_result<void> rename(const std::string& from, const std::string& to) override;
-    io_result<void> link(const std::string& from, const std::string& to) override;
-    io_result<void> remove(const std::string& path) override;
-    io_result<void> mkdir(const std::string& path) override;
-    io_result<void> remove_dir(const std::string& path) override;
-    io_result<std::vector<std::string>> list(const std::string& dir) override;
+    io_result<void> rename(const held_dir& at, std::string_view from, std::string_view to) override;
+    io_result<void> link(const held_dir& at, std::string_view from, std::string_view to) override;
+    io_result<void> remove(const held_dir& at, std::string_view below) override;
+    io_result<void> mkdir(const held_dir& at, std::string_view below) override;
+    io_result<void> remove_dir(const held_dir& at, std::string_view below) override;
+    io_result<std::vector<std::string>> list(const held_dir& dir) override;
 
     // What a name is, and the modes a file is made with and given: no links here, so the
     // root is opened as any directory is.
-    io_result<int> open_root(const std::string& root) override;
-    io_result<file_info> stat(const std::string& path) override;
+    io_result<int> open_root(const std::string& path) override;
+    io_result<file_info> stat(const held_dir& at, std::string_view below) override;
+    io_result<file_info> stat_path(const std::string& path) override;
     io_result<file_info> fstat(int fd) override;
     io_result<void> fchmod(int fd, unsigned mode) override;
     // Live at once, durable after an fsync, like a write.
@@ -82,7 +83,11 @@ class mem_file_system final : public file_system {
         node_ptr target;  // none when the name is free
     };
 
+    // A path from the disk's root, as open_root and stat_path take one; or one beneath a held
+    // directory, checked as the real file system checks it.
     [[nodiscard]] place locate(std::string_view path) const;
+    [[nodiscard]] place locate(const held_dir& at, std::string_view below) const;
+    [[nodiscard]] place walk(node_ptr dir, const std::vector<std::string>& parts) const;
     [[nodiscard]] file_info info_of(const mem_node& n) const;
     [[nodiscard]] descriptor* find(int fd);
     node_ptr root_;

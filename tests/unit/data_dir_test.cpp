@@ -25,6 +25,36 @@
 namespace railway::testing {
 namespace {
 
+// The root is made, flushed and published from the directory that holds it, however the
+// operator ended its spelling; the files are named beneath it in the one spelling taken there.
+TEST(data_dir_layout, finds_the_root_in_its_parent_and_names_its_files_beneath_it) {
+    const struct {
+        std::string root;
+        std::string parent;
+        std::string name;
+    } cases[] = {
+        {"railway dbs", ".", "railway dbs"},
+        {"./railway dbs", ".", "railway dbs"},
+        {"/w/railway dbs", "/w", "railway dbs"},
+        {"out/", ".", "out"},
+        {"/w/out//", "/w", "out"},
+        {"/top", "/", "top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const data_dir_layout layout(c.root);
+        EXPECT_EQ(layout.parent(), c.parent);
+        EXPECT_EQ(layout.name_in_parent(), c.name);
+    }
+    EXPECT_EQ(data_dir_layout::account_below("alice12"), "alice12.txt");
+    EXPECT_EQ(data_dir_layout::train_below(0), "trains/t0.txt");
+    EXPECT_EQ(data_dir_layout::pnr_below(), "trains/PNRdata.txt");
+    for (const std::string& below :
+         {data_dir_layout::account_below("alice12"), data_dir_layout::train_below(11),
+          data_dir_layout::pnr_below(), std::string(trains_dir_name)})
+        EXPECT_EQ(check_below(below), 0) << below;
+}
+
 booking_request first_ac(std::string_view user) {
     return {user, station_id{2}, station_id{9}, train_id{0}, compartment::ac1};
 }
@@ -144,7 +174,8 @@ TEST_F(data_dir_test, an_account_that_is_not_a_regular_file_cannot_be_read_or_wr
         const auto kind_before = fs::symlink_status(name).type();
         const auto outcome = run_bounded([&] {
             (void)restart();
-            const auto text = read_file(fs, data_dir() + "/alice12.txt");
+            const unique_file held(fs, fs.open_root(data_dir()));
+            const auto text = read_file(fs, {held.get(), data_dir()}, "alice12.txt");
             if (text || text.failure().kind != io_error_kind::io_error) return 200;
             if (store->create_account("alice12", "$token") != create_result::exists) return 201;
             if (store->bookings_of("alice12")) return 202;

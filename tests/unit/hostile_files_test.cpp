@@ -24,6 +24,7 @@ class hostile_files : public ::testing::Test {
         fs::create_directory(root_path());
         write_text(outside(), "theirs");
         root_fd = code_of(pfs.open_root(root()));
+        at = {root_fd, root()};
     }
     ~hostile_files() override { (void)pfs.close(root_fd); }
 
@@ -40,6 +41,7 @@ class hostile_files : public ::testing::Test {
     temp_dir dir;
     posix_file_system pfs;
     int root_fd = -1;
+    held_dir at;
 };
 
 TEST_F(hostile_files, read_file_reads_only_a_regular_file_and_never_blocks) {
@@ -48,7 +50,7 @@ TEST_F(hostile_files, read_file_reads_only_a_regular_file_and_never_blocks) {
             root_path() / (std::string("t") + std::to_string(int(h.kind)) + ".txt");
         ASSERT_TRUE(make_hostile(h.kind, name, outside())) << h.label;
         const auto error = run_bounded([&] {
-            const auto text = read_file(pfs, name.string());
+            const auto text = read_file(pfs, at, name.filename().string());
             if (text) return 200;
             if (text.failure().kind != io_error_kind::io_error) return 201;
             return text.failure().error;
@@ -64,7 +66,7 @@ TEST_F(hostile_files, a_write_renames_a_regular_file_over_the_name_never_writes_
         fs::remove_all(root_path() / "t3.txt");
         ASSERT_TRUE(make_hostile(h.kind, root_path() / "t3.txt", outside())) << h.label;
         const auto written = run_bounded([&] {
-            return (replace_file(pfs, root(), "t3.txt", "0 0 0 0 0\n") == write_outcome::written)
+            return (replace_file(pfs, at, {}, "t3.txt", "0 0 0 0 0\n") == write_outcome::written)
                        ? 0
                        : 1;
         });
@@ -94,7 +96,7 @@ TEST_F(hostile_files, only_the_desks_own_temporary_names_are_removed_and_only_as
             ASSERT_TRUE(make_hostile(h.kind, taken, outside())) << context;
             const auto kind_before = fs::symlink_status(taken).type();
             const auto written = run_bounded([&] {
-                return (replace_file(pfs, root(), "t3.txt", "new\n") == write_outcome::written) ? 0
+                return (replace_file(pfs, at, {}, "t3.txt", "new\n") == write_outcome::written) ? 0
                                                                                                 : 1;
             });
             ASSERT_TRUE(written) << context << ": the write blocked";
@@ -107,7 +109,7 @@ TEST_F(hostile_files, only_the_desks_own_temporary_names_are_removed_and_only_as
     }
     // A regular file left under a temporary name by a stop is the desk's own and goes.
     write_text(root_path() / "temp.txt", "left by a stop");
-    EXPECT_EQ(replace_file(pfs, root(), "t3.txt", "new\n"), write_outcome::written);
+    EXPECT_EQ(replace_file(pfs, at, {}, "t3.txt", "new\n"), write_outcome::written);
     EXPECT_EQ(read_text(root_path() / "t3.txt"), "new\n");
     EXPECT_FALSE(fs::exists(root_path() / "temp.txt"));
 }
@@ -118,7 +120,7 @@ TEST_F(hostile_files, an_account_name_taken_by_something_else_is_never_written_t
         fs::remove_all(name);
         ASSERT_TRUE(make_hostile(h.kind, name, outside())) << h.label;
         const auto made = run_bounded([&] {
-            return static_cast<int>(create_exclusive(pfs, root(), "alice12.txt", "$token"));
+            return static_cast<int>(create_exclusive(pfs, at, {}, "alice12.txt", "$token"));
         });
         ASSERT_TRUE(made) << h.label;
         EXPECT_EQ(*made, static_cast<int>(create_result::exists)) << h.label;
@@ -131,14 +133,14 @@ TEST_F(hostile_files, every_file_written_is_the_owners_alone_whatever_the_umask)
     for (const unsigned mask : {022u, 0u, 0277u}) {
         const scoped_umask umask(mask);
         const std::string context = "umask " + std::to_string(mask);
-        ASSERT_EQ(replace_file(pfs, root(), "t3.txt", "new\n"), write_outcome::written) << context;
+        ASSERT_EQ(replace_file(pfs, at, {}, "t3.txt", "new\n"), write_outcome::written) << context;
         EXPECT_EQ(mode_of(root_path() / "t3.txt"), 0600u) << context;
         fs::remove(root_path() / "alice12.txt");
-        ASSERT_EQ(create_exclusive(pfs, root(), "alice12.txt", "$token"), create_result::created);
+        ASSERT_EQ(create_exclusive(pfs, at, {}, "alice12.txt", "$token"), create_result::created);
         EXPECT_EQ(mode_of(root_path() / "alice12.txt"), 0600u) << context;
         // A file an older desk left readable to all is private once rewritten.
         fs::permissions(root_path() / "t3.txt", fs::perms(0644));
-        ASSERT_EQ(replace_file(pfs, root(), "t3.txt", "again\n"), write_outcome::written)
+        ASSERT_EQ(replace_file(pfs, at, {}, "t3.txt", "again\n"), write_outcome::written)
             << context;
         EXPECT_EQ(mode_of(root_path() / "t3.txt"), 0600u) << context;
     }

@@ -132,7 +132,12 @@ struct start_seen {
 start_seen start(const std::string& root, unsigned readers) {
     posix_file_system fs(readers);
     start_seen seen;
-    seen.problems_before = check_record(fs, root, check_scope::everything).problems;
+    {
+        const unique_file held(fs, fs.open_root(root));
+        EXPECT_TRUE(held.valid());
+        seen.problems_before =
+            check_record(fs, held_dir{held.get(), root}, check_scope::everything).problems;
+    }
     text_store store(fs, root);
     seen.opened = store.open();
     EXPECT_TRUE(store.save_at_exit());

@@ -85,9 +85,13 @@ data_dir_start start_data_dir(file_system& fs, const std::string& root,
     make_private(fs, lock->descriptor(), lock->taken(), root, made.ok(), start.notes);
     // Another desk may have made the directory an instant before this one, and then lost the
     // lock to it: a directory that holds nothing once the lock is held is a first start.
+    // A trains folder says at once that it is not; only without one is the directory listed.
     if (!start.created) {
-        const auto names = fs.list(lock->dir());
-        start.created = names && names->empty();
+        const auto trains = fs.stat(lock->dir(), trains_dir_name);
+        if (!trains && trains.failure().kind == io_error_kind::not_found) {
+            const auto names = fs.list(lock->dir());
+            start.created = names && names->empty();
+        }
     }
     if (!start.created && !check_trains(fs, lock->dir(), trains_dir, start)) return start;
     start.lock.emplace(std::move(*lock));

@@ -220,35 +220,37 @@ io_result<void> keep_previous(file_system& fs, const held_dir& at, const std::st
 
 }  // namespace
 
-write_outcome replace_file(file_system& fs, const held_dir& at, std::string_view dir,
-                           std::string_view name, std::string_view content) {
+replace_result replace_file(file_system& fs, const held_dir& at, std::string_view dir,
+                            std::string_view name, std::string_view content) {
     const std::string temp = join(dir, temp_name);
     const std::string backup = join(dir, backup_name);
     const std::string target = join(dir, name);
     const io_result<void> kept = keep_previous(fs, at, target, backup);
-    if (!kept && kept.failure().kind != io_error_kind::not_found) return write_outcome::unchanged;
+    if (!kept && kept.failure().kind != io_error_kind::not_found)
+        return {write_outcome::unchanged, kept.failure()};
     const bool had_previous = kept.ok();
     const auto drop_backup = [&] {
         if (had_previous) (void)remove_own(fs, at, backup);
     };
-    if (!write_temp(fs, at, temp, content)) {
+    if (const io_result<void> written = write_temp(fs, at, temp, content); !written) {
         drop_backup();
-        return write_outcome::unchanged;
+        return {write_outcome::unchanged, written.failure()};
     }
-    if (!fs.rename(at, temp, target)) {
+    if (const io_result<void> moved = fs.rename(at, temp, target); !moved) {
         (void)remove_own(fs, at, temp);
         drop_backup();
-        return write_outcome::unchanged;
+        return {write_outcome::unchanged, moved.failure()};
     }
-    if (sync_directory(fs, at, dir)) {
+    const io_result<void> synced = sync_directory(fs, at, dir);
+    if (synced) {
         drop_backup();
-        return write_outcome::written;
+        return {write_outcome::written, {}};
     }
     // Whoever is told that the write failed must find the old content; when it cannot be put
     // back, the name holds the new content now, and either after a power loss.
     const io_result<void> undone =
         had_previous ? fs.rename(at, backup, target) : remove_own(fs, at, target);
-    return undone ? write_outcome::unchanged : write_outcome::unsure;
+    return {undone ? write_outcome::unchanged : write_outcome::unsure, synced.failure()};
 }
 
 create_result create_exclusive(file_system& fs, const held_dir& at, std::string_view dir,

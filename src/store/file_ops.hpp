@@ -102,10 +102,18 @@ enum class [[nodiscard]] write_outcome{
 [[nodiscard]] bool has_one_name(file_system& fs, const held_dir& at, std::string_view dir,
                                 const file_info& file);
 
+// What a replacement left, and when it was not written the failure of the step that failed.
+// Stands for its outcome wherever one is asked for.
+struct [[nodiscard]] replace_result {
+    write_outcome outcome = write_outcome::written;
+    io_failure why{};
+    operator write_outcome() const { return outcome; }
+};
+
 // Writes dir/temp.txt (0600), makes it durable, renames it over dir/name in one step and makes
 // the rename durable. When a step fails the old content is put back under the name.
-[[nodiscard]] write_outcome replace_file(file_system& fs, const held_dir& at, std::string_view dir,
-                                         std::string_view name, std::string_view content);
+[[nodiscard]] replace_result replace_file(file_system& fs, const held_dir& at, std::string_view dir,
+                                          std::string_view name, std::string_view content);
 
 // Creates dir/name with the content only if no such file exists; never empties one that does.
 [[nodiscard]] create_result create_exclusive(file_system& fs, const held_dir& at,

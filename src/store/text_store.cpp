@@ -45,48 +45,54 @@ std::optional<std::string> text_store::ended_by() const {
     return lost_directory_line(layout_.root());
 }
 
-bool text_store::replace(std::string_view dir, std::string_view name, std::string_view content) {
-    if (!may_write()) return false;
-    const write_outcome w = replace_file(fs_, root_dir(), dir, name, content);
-    if (w == write_outcome::unsure) unsure_ = true;
-    return w == write_outcome::written;
+io_result<void> text_store::replace(std::string_view dir, std::string_view name,
+                                    std::string_view content) {
+    if (!may_write()) return io_error(ESTALE);
+    const replace_result w = replace_file(fs_, root_dir(), dir, name, content);
+    if (w.outcome == write_outcome::unsure) unsure_ = true;
+    if (w.outcome == write_outcome::written) return {};
+    return w.why;
 }
 
-bool text_store::write_account(std::string_view user, const account& a) {
+io_result<void> text_store::write_account(std::string_view user, const account& a) {
     return write_account_text(user, format_account(a));
 }
 
-bool text_store::write_account_text(std::string_view user, std::string_view text) {
+io_result<void> text_store::write_account_text(std::string_view user, std::string_view text) {
     // No write makes a file that the next start would refuse to read.
-    return text.size() <= max_file_size && replace({}, account_file_name(user), text);
+    if (text.size() > max_file_size) return io_error(EFBIG);
+    return replace({}, account_file_name(user), text);
 }
 
-bool text_store::save_pnr() {
-    const bool ok = replace(trains_dir_name, pnr_file_name, format_pnr(cPNR_));
-    pnr_dirty_ = !ok;
-    if (ok) reserved_ = cPNR_;
-    return ok;
+io_result<void> text_store::save_pnr() {
+    const io_result<void> saved = replace(trains_dir_name, pnr_file_name, format_pnr(cPNR_));
+    pnr_dirty_ = !saved.ok();
+    if (saved) reserved_ = cPNR_;
+    return saved;
 }
 
 // PNRs are issued from a block that the counter file reserves, so a booking need not write it:
 // after a stop the next start takes up the count past the block, leaving a gap but never
 // issuing a PNR again, not even one cancelled since. Exit writes the exact next PNR.
-std::optional<long long> text_store::issue_pnr() {
+io_result<long long> text_store::issue_pnr() {
     constexpr long long block = 1000;
     if (cPNR_ >= reserved_) {
         const long long until = pnr_exhausted - cPNR_ > block ? cPNR_ + block : pnr_exhausted;
-        if (!replace(trains_dir_name, pnr_file_name, format_pnr(until))) return std::nullopt;
+        if (const io_result<void> saved =
+                replace(trains_dir_name, pnr_file_name, format_pnr(until));
+            !saved)
+            return saved.failure();
         reserved_ = until;
     }
     pnr_dirty_ = true;
     return cPNR_++;
 }
 
-bool text_store::save_train(train_id t) {
-    const bool ok =
+io_result<void> text_store::save_train(train_id t) {
+    const io_result<void> saved =
         replace(trains_dir_name, train_file_name(index_of(t)), format_train_state(state_of(t)));
-    train_dirty_[index_of(t)] = !ok;
-    return ok;
+    train_dirty_[index_of(t)] = !saved.ok();
+    return saved;
 }
 
 // What is clean holds the bytes a write would give it, so only the rest is written. A store
@@ -94,9 +100,9 @@ bool text_store::save_train(train_id t) {
 bool text_store::save_at_exit() {
     const auto operation = hold_operation();
     if (!operation || !settled() || !may_write()) return false;
-    bool ok = !pnr_dirty_ || save_pnr();
+    bool ok = !pnr_dirty_ || save_pnr().ok();
     for (const train_id t : all_trains)
-        if (train_dirty_[index_of(t)]) ok = save_train(t) && ok;
+        if (train_dirty_[index_of(t)]) ok = save_train(t).ok() && ok;
     return ok;
 }
 

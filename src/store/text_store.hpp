@@ -74,22 +74,24 @@ class text_store final : public reservation_store {
     [[nodiscard]] io_result<account> read_account(std::string_view user);
     // The operation lock for the operation in hand; false without it.
     [[nodiscard]] operation_lock::held hold_operation();
-    [[nodiscard]] bool write_account(std::string_view user, const account& a);
-    [[nodiscard]] bool write_account_text(std::string_view user, std::string_view text);
+    // The failure of the write, EFBIG for a file the next start would refuse to read.
+    [[nodiscard]] io_result<void> write_account(std::string_view user, const account& a);
+    [[nodiscard]] io_result<void> write_account_text(std::string_view user, std::string_view text);
     // Nothing when the booking's line can be appended to the account file as read; otherwise
     // the account with the booking, to be rewritten.
     [[nodiscard]] static std::optional<account> whole_unless_appendable(const appendable_file& file,
                                                                         std::string_view text,
                                                                         const passenger& p);
-    // Every write of a file; one whose undo failed leaves the store unsure.
-    [[nodiscard]] bool replace(std::string_view dir, std::string_view name,
-                               std::string_view content);
+    // Every write of a file; one whose undo failed leaves the store unsure. While the store
+    // may not write, nothing is tried and the failure is ESTALE.
+    [[nodiscard]] io_result<void> replace(std::string_view dir, std::string_view name,
+                                          std::string_view content);
     // Each write leaves its file clean when it succeeds and dirty when not.
-    [[nodiscard]] bool save_pnr();
-    [[nodiscard]] bool save_train(train_id t);
-    // The next PNR, the counter file first holding a block past it; nothing when that file
-    // could not be written.
-    [[nodiscard]] std::optional<long long> issue_pnr();
+    [[nodiscard]] io_result<void> save_pnr();
+    [[nodiscard]] io_result<void> save_train(train_id t);
+    // The next PNR, the counter file first holding a block past it; the failure of that
+    // file's write when it could not be written.
+    [[nodiscard]] io_result<long long> issue_pnr();
 
     // Once the path names another directory than the locked one, another desk may be using
     // it: nothing more is written, even if the path comes back. Nothing is written either
@@ -104,7 +106,8 @@ class text_store final : public reservation_store {
     // The record and what the check finds in it: without a desk, under the directory's lock
     // shared; beside a running desk, between two of its operations.
     [[nodiscard]] checked_record read_checked();
-    [[nodiscard]] bool write_fresh();
+    // The first failure among the files, each tried whatever became of the others.
+    [[nodiscard]] io_result<void> write_fresh();
     // The PNR counter as its file holds it; false when the file could not be taken as it
     // stands.
     [[nodiscard]] bool load_counter(std::vector<std::string>& notes);

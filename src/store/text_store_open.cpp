@@ -101,29 +101,34 @@ bool text_store::reread_record() {
 // directory there, rebuilds whatever is not whole from the account files (of which there
 // are none yet). The names become durable with one flush per directory at the end; the data
 // directory's own name was made durable when it was made.
-bool text_store::write_fresh() {
+io_result<void> text_store::write_fresh() {
     trains_ = {};
     waiting_for_ = {};
     cPNR_ = reserved_ = first_pnr;
     held_ = {};
     pnr_dirty_ = true;
     train_dirty_.fill(true);
-    if (!may_write() || !fs_.mkdir(root_dir(), trains_dir_name)) return false;
-    pnr_dirty_ = !write_new_file(fs_, root_dir(), data_dir_layout::pnr_below(), format_pnr(cPNR_));
+    if (!may_write()) return io_error(ESTALE);
+    if (const io_result<void> made = fs_.mkdir(root_dir(), trains_dir_name); !made) return made;
+    io_result<void> first_failure;
+    const auto tried = [&](const io_result<void>& step) {
+        if (first_failure && !step) first_failure = step;
+        return step.ok();
+    };
+    pnr_dirty_ =
+        !tried(write_new_file(fs_, root_dir(), data_dir_layout::pnr_below(), format_pnr(cPNR_)));
     const std::string fresh_train = format_train_state({});
     for (int i = 0; i < train_count; ++i)
         train_dirty_[i] =
-            !write_new_file(fs_, root_dir(), data_dir_layout::train_below(i), fresh_train);
-    const bool named =
-        sync_directory(fs_, root_dir(), trains_dir_name) && sync_directory(fs_, root_dir(), {});
+            !tried(write_new_file(fs_, root_dir(), data_dir_layout::train_below(i), fresh_train));
+    const bool named = tried(sync_directory(fs_, root_dir(), trains_dir_name)) &&
+                       tried(sync_directory(fs_, root_dir(), {}));
     // Names that may not last are written again, durably, at Exit.
     if (!named) {
         pnr_dirty_ = true;
         train_dirty_.fill(true);
     }
-    const bool all_written =
-        !pnr_dirty_ && std::none_of(train_dirty_.begin(), train_dirty_.end(), std::identity{});
-    return named && all_written;
+    return first_failure;
 }
 
 // A stop while a booking's line was appended, before the user was told, leaves the start of

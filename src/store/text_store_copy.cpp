@@ -162,13 +162,13 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
                                       const std::function<bool()>& stopped) {
     const std::string interrupted = "the copy was interrupted.";
     if (const auto refusal = fresh_refusal()) return failed(*refusal);
-    remove_stale_partials(layout_.root());
     const std::string parent_path = layout_.parent();
     unique_file parent_fd(fs_, fs_.open_root(parent_path));
     if (!parent_fd.valid())
         return failed(layout_.root() + " could not be made: " + describe(parent_fd.failure()) +
                       ".");
     const held_dir parent{parent_fd.get(), parent_path};
+    remove_stale_partials(fs_, parent, layout_.name_in_parent());
     staging out(fs_, parent, partial_name(layout_.name_in_parent()));
     // Lines name the directory asked for, not the partial one the files go to first.
     if (const auto made = out.make_dir({}); !made)

@@ -54,9 +54,10 @@ void expect_written_whole(file_system& disk, const std::string& root) {
 }
 
 // Each call the clean-up makes on the stale partial directory (or the listing of the parent
-// that finds it), but a close, fails from then on: the export is done all the same; what the clean-up could
-// not read whole it leaves whole; a removal that fails leaves the rest of what it took away
-// gone and no file changed; a partial directory holding what no export writes stays as it was.
+// that finds it), but a close, fails from then on: the export is done all the same; what the
+// clean-up could not read whole it leaves whole; a removal that fails leaves the rest of what it
+// took away gone and no file changed; a partial directory holding what no export writes stays as it
+// was.
 TEST(stale_partials, a_failing_call_of_the_clean_up_removes_nothing_it_could_not_read) {
     const std::string root = "/w/" + std::string(data_dir_name);
     const std::string stale = partial_of(root, a_dead_pid());
@@ -96,9 +97,9 @@ TEST(stale_partials, a_failing_call_of_the_clean_up_removes_nothing_it_could_not
     }
     for (const fs_call kind : {fs_call::list, fs_call::open, fs_call::fstat, fs_call::stat,
                                fs_call::remove, fs_call::remove_dir})
-        EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](const auto& m) {
-            return m.first == kind;
-        })) << "the clean-up makes no " << name_of(kind);
+        EXPECT_TRUE(
+            std::any_of(made.begin(), made.end(), [&](const auto& m) { return m.first == kind; }))
+            << "the clean-up makes no " << name_of(kind);
 
     for (const auto& [call, path] : made) {
         SCOPED_TRACE(std::string(name_of(call)) + " of " + path + " failing with EIO");

@@ -55,9 +55,9 @@ void expect_written_whole(file_system& disk, const std::string& root) {
 
 // Each call the clean-up makes on the stale partial directory (or the listing of the parent
 // that finds it), but a close, fails from then on: the export is done all the same; what the
-// clean-up could not read whole it leaves whole; a removal that fails leaves the rest of what it
-// took away gone and no file changed; a partial directory holding what no export writes stays as it
-// was.
+// clean-up could not read whole it leaves whole; a removal that fails leaves the rest of what
+// it took away gone and no file changed; a partial directory holding what no export writes
+// stays as it was.
 TEST(stale_partials, a_failing_call_of_the_clean_up_removes_nothing_it_could_not_read) {
     const std::string root = "/w/" + std::string(data_dir_name);
     const std::string stale = partial_of(root, a_dead_pid());

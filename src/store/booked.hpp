@@ -5,6 +5,7 @@
 // and reported. The public numbers themselves are for the formats and the printed text alone
 // (booked_numbers.hpp).
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -33,7 +34,9 @@ struct numbering<compartment> {
     static constexpr int first = code_of(compartment::ac1);
     static constexpr int step_bits = 0;
     static constexpr int count = compartment_count;
-    static constexpr compartment at(int place) { return all_compartments[place]; }
+    static constexpr compartment at(int place) {
+        return all_compartments[static_cast<std::size_t>(place)];
+    }
     static constexpr int place_of(compartment c) { return static_cast<int>(slot_of(c)); }
 };
 

@@ -27,7 +27,7 @@ passenger booking_in(reservation_store& store, std::string_view user, compartmen
     const auto b = store.bookings_of(user);
     if (b)
         for (const passenger& p : *b)
-            if (p.train_no == trains[0].train_no && p.cmpt == code_of(c)) return p;
+            if (p.train.id() == train_id{0} && p.cmpt.id() == c) return p;
     return {};
 }
 

@@ -22,11 +22,8 @@ passenger data_dir_builder::book(std::size_t account, int train, int cmpt) {
     if (!c) throw std::invalid_argument("compartment " + std::to_string(cmpt));
     int* taken = &t.seats(*c);
     account_entry& a = accounts_.at(account);
-    passenger p;
-    p.PNR = next_pnr_++;
-    p.train_no = trains[train].train_no;
-    p.cmpt = cmpt;
-    p.frto = trains[train].frto;
+    const train_id id{train};
+    passenger p = booking_record(next_pnr_++, id, *c, ends_of(id), 0, 0);
     if (*taken < compartment_seats) {
         p.status = status_confirmed;
         p.seatno = ++*taken;

@@ -12,6 +12,8 @@ namespace railway {
 inline constexpr int station_count = 34;
 inline constexpr int train_count = 12;
 inline constexpr int first_train_no = 12674;
+// The trains are numbered every other number from the first.
+inline constexpr int train_no_step = 2;
 
 // A train index 0..11 and a station index 0..33, each a type of its own so that one is never
 // passed where the other belongs. The stored files and the screens use the plain numbers.
@@ -64,11 +66,11 @@ inline constexpr std::array<train_id, train_count> all_trains = [] {
 // Inline: the start looks up the train of every booking on record.
 [[nodiscard]] constexpr std::optional<train_id> train_index(int train_no) {
     // Range first: subtracting from an arbitrary int could overflow.
-    const int last_train_no = first_train_no + 2 * (train_count - 1);
+    const int last_train_no = first_train_no + train_no_step * (train_count - 1);
     if (train_no < first_train_no || train_no > last_train_no) return std::nullopt;
     const int offset = train_no - first_train_no;
-    if (offset % 2 != 0) return std::nullopt;
-    return train_id{offset / 2};
+    if (offset % train_no_step != 0) return std::nullopt;
+    return train_id{offset / train_no_step};
 }
 [[nodiscard]] inline const train& train_of(train_id t) {
     return trains[static_cast<std::size_t>(index_of(t))];

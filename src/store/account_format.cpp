@@ -1,9 +1,11 @@
 #include "store/account_format.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "store/booked_numbers.hpp"
 #include "store/desk_line_reader.hpp"
 #include "store/field_reader.hpp"
 
@@ -11,8 +13,9 @@ namespace railway {
 
 std::string booking_line(const passenger& p) {
     char line[96];
-    const int n = std::snprintf(line, sizeof line, "\n%lld %d %d %d %d %d %c", p.PNR, p.train_no,
-                                p.frto[0], p.frto[1], p.cmpt, p.seatno, p.status);
+    const int n = std::snprintf(line, sizeof line, "\n%lld %d %d %d %d %d %c", p.PNR,
+                                number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
+                                number_of(p.cmpt), p.seatno, p.status);
     return std::string(line, static_cast<std::size_t>(n));
 }
 
@@ -29,7 +32,12 @@ bool read_record(field_reader& in, passenger& p) {
     const auto seat = cmpt ? in.read_int() : std::nullopt;
     const auto status = seat ? in.read_char() : std::nullopt;
     if (!status) return false;
-    p = {*pnr, *train_no, *cmpt, {*from, *to}, *status, *seat};
+    p = {*pnr,
+         booked_from_number<train_id>(*train_no),
+         booked_from_number<compartment>(*cmpt),
+         {booked_from_number<station_id>(*from), booked_from_number<station_id>(*to)},
+         *status,
+         *seat};
     return true;
 }
 
@@ -50,10 +58,14 @@ bool read_plain_record(const char*& at, const char* end, passenger& p) {
     const char* q = at;
     while (q < end && is_space(*q)) ++q;
     // Nine digits always fit an int, eighteen a long long.
-    if (!plain_number<18>(q, end, p.PNR) || !plain_number<9>(q, end, p.train_no) ||
-        !plain_number<9>(q, end, p.frto[0]) || !plain_number<9>(q, end, p.frto[1]) ||
-        !plain_number<9>(q, end, p.cmpt) || !plain_number<9>(q, end, p.seatno))
-        return false;
+    std::array<int, 4> named{};  // train, origin, destination, compartment
+    if (!plain_number<18>(q, end, p.PNR)) return false;
+    for (int& n : named)
+        if (!plain_number<9>(q, end, n)) return false;
+    if (!plain_number<9>(q, end, p.seatno)) return false;
+    p.train = booked_from_number<train_id>(named[0]);
+    p.frto = {booked_from_number<station_id>(named[1]), booked_from_number<station_id>(named[2])};
+    p.cmpt = booked_from_number<compartment>(named[3]);
     if (q == end || is_space(*q)) return false;
     p.status = *q++;
     at = q;
@@ -187,8 +199,9 @@ std::size_t largest_size(const account& a) {
     for (const kept_line& k : a.unreadable) size += k.text.size();
     // The line break, six numbers with a space after each, and the status.
     for (const passenger& p : a.bookings)
-        size += 1 + decimal_size(p.PNR) + decimal_size(p.train_no) + decimal_size(p.frto[0]) +
-                decimal_size(p.frto[1]) + decimal_size(p.cmpt) + decimal_size(p.seatno) + 6 + 1 +
+        size += 1 + decimal_size(p.PNR) + decimal_size(number_of(p.train)) +
+                decimal_size(number_of(p.frto[0])) + decimal_size(number_of(p.frto[1])) +
+                decimal_size(number_of(p.cmpt)) + decimal_size(p.seatno) + 6 + 1 +
                 (p.status == status_waiting ? 1 : 0);
     return size;
 }

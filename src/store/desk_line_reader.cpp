@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "store/booked_numbers.hpp"
 #include "store/field_reader.hpp"
 
 namespace railway {
@@ -120,10 +121,12 @@ bool read_desk_line(const char*& at, const char* end, passenger& p) {
     if (length[0] > 8) pnr = digits_value(w, length[0] - 8) * 100000000;
     pnr += digits_value(w + (length[0] > 8 ? length[0] - 8 : 0), std::min(length[0], 8u));
     p.PNR = static_cast<long long>(pnr);
-    p.train_no = static_cast<int>(digits_value(w + start[1], length[1]));
-    p.frto[0] = static_cast<int>(digits_value(w + start[2], length[2]));
-    p.frto[1] = static_cast<int>(digits_value(w + start[3], length[3]));
-    p.cmpt = static_cast<int>(digits_value(w + start[4], length[4]));
+    const auto field = [&](int k) {
+        return static_cast<int>(digits_value(w + start[k], length[k]));
+    };
+    p.train = booked_from_number<train_id>(field(1));
+    p.frto = {booked_from_number<station_id>(field(2)), booked_from_number<station_id>(field(3))};
+    p.cmpt = booked_from_number<compartment>(field(4));
     p.seatno = static_cast<int>(digits_value(w + start[5], length[5]));
     p.status = w[status];
     at = first + status + 1;

@@ -2,9 +2,11 @@
 // One booking as the desk holds it, whatever store keeps it.
 #include <array>
 #include <optional>
+#include <type_traits>
 
 #include "catalogue/catalogue.hpp"
 #include "catalogue/compartment.hpp"
+#include "store/booked.hpp"
 
 namespace railway {
 
@@ -18,27 +20,22 @@ inline constexpr char status_waiting = 'w';
 
 struct passenger {
     long long PNR = 0;
-    int train_no = 0;
-    int cmpt = 0;
-    std::array<int, 2> frto{};  // origin and destination station indexes
+    booked<train_id> train;
+    booked<compartment> cmpt;
+    std::array<booked<station_id>, 2> frto{};  // origin and destination
     char status = 0;
     int seatno = 0;
 
     bool operator==(const passenger&) const = default;
 };
-
-// The record holds the public numbers of its train, compartment and stations, as the stores
-// keep them, so that a line naming what the railway does not have is still a booking to list,
-// cancel and report. The three below are the one way between those numbers and the
-// catalogue's ids.
+// The start reads every booking on record into these.
+static_assert(std::is_trivially_copyable_v<passenger> && sizeof(passenger) <= 32);
 
 // The record of a booking on a train, compartment and journey of the railway.
-[[nodiscard]] inline passenger booking_record(long long pnr, train_id train, compartment cmpt,
-                                              std::array<station_id, 2> frto, char status,
-                                              int seat) {
-    return {pnr,           train_of(train).train_no,
-            code_of(cmpt), {index_of(frto[0]), index_of(frto[1])},
-            status,        seat};
+[[nodiscard]] constexpr passenger booking_record(long long pnr, train_id train, compartment cmpt,
+                                                 std::array<station_id, 2> frto, char status,
+                                                 int seat) {
+    return {pnr, booked(train), booked(cmpt), {booked(frto[0]), booked(frto[1])}, status, seat};
 }
 
 // The train and compartment a record names, or nothing when the railway has no such train or
@@ -48,14 +45,14 @@ struct booked_compartment {
     compartment cmpt;
 };
 [[nodiscard]] constexpr std::optional<booked_compartment> compartment_booked(const passenger& p) {
-    const auto train = train_index(p.train_no);
-    const auto cmpt = compartment_from_code(p.cmpt);
+    const auto train = p.train.id();
+    const auto cmpt = p.cmpt.id();
     if (!train || !cmpt) return std::nullopt;
     return booked_compartment{*train, *cmpt};
 }
 // Whether the record names two stations of the railway.
 [[nodiscard]] constexpr bool journey_known(const passenger& p) {
-    return station_of_index(p.frto[0]) && station_of_index(p.frto[1]);
+    return p.frto[0].id() && p.frto[1].id();
 }
 
 }  // namespace railway

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "catalogue/compartment.hpp"
+#include "store/booked_numbers.hpp"
 
 namespace railway::rules {
 
@@ -55,10 +56,10 @@ bool known(const passenger& p) {
 
 std::string unknown_booking(std::string_view user, const passenger& p) {
     std::vector<std::string> what;
-    if (!train_index(p.train_no)) what.push_back("train " + std::to_string(p.train_no));
-    for (const int station : p.frto)
-        if (!station_of_index(station)) what.push_back("station " + std::to_string(station));
-    if (!compartment_from_code(p.cmpt)) what.push_back("compartment " + std::to_string(p.cmpt));
+    if (!p.train.id()) what.push_back("train " + std::to_string(number_of(p.train)));
+    for (const booked<station_id> station : p.frto)
+        if (!station.id()) what.push_back("station " + std::to_string(number_of(station)));
+    if (!p.cmpt.id()) what.push_back("compartment " + std::to_string(number_of(p.cmpt)));
     if (!known_status(p.status)) what.push_back("status " + shown(std::string_view(&p.status, 1)));
     return "PNR " + std::to_string(p.PNR) + " of " + shown(user) + " names " + listed(what) +
            ", which the railway does not have.";

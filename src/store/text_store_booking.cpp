@@ -173,8 +173,7 @@ text_store::served text_store::first_served(train_id t, compartment c) {
         if (!a) continue;
         const auto q =
             std::find_if(a->bookings.begin(), a->bookings.end(), [&](const passenger& b) {
-                return b.PNR == entry->PNR && b.status == status_waiting &&
-                       compartment_from_code(b.cmpt) == c;
+                return b.PNR == entry->PNR && b.status == status_waiting && b.cmpt.id() == c;
             });
         // An entry whose booking has gone keeps its place until the next start drops it.
         if (q == a->bookings.end()) continue;

@@ -5,6 +5,7 @@
 #include "store/account_format.hpp"
 #include "store/file_ops.hpp"
 #include "support/desk_fixture.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -46,8 +47,8 @@ TEST_F(account_bound, a_booking_past_the_bound_is_refused_and_one_up_to_it_is_ma
     for (const bound_case& c : cases) {
         SCOPED_TRACE(c.name);
         const long long pnr = std::stoll(pnr_text());
-        const passenger line = c.waits ? passenger{pnr, 12674, 1, {trains[0].frto}, 'w', 0}
-                                       : passenger{pnr, 12684, 3, {3, 29}, 'c', 1};
+        const passenger line = c.waits ? stored_booking(pnr, 12674, 1, {trains[0].frto}, 'w', 0)
+                                       : stored_booking(pnr, 12684, 3, {3, 29}, 'c', 1);
         const auto room = static_cast<long long>(max_file_size - booking_line(line).size());
         grow_alice_to(static_cast<std::size_t>(room - c.spare));
         const auto before = snapshot_tree(dir.path());

@@ -7,6 +7,7 @@
 #include "store/text_store.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/mem_file_system.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -29,8 +30,9 @@ railway_records sample() {
     account_record alice{"alice1", "$tok1", {}};
     account_record bobby{"bobby22", "$tok2", {}};
     for (int seat = 1; seat <= compartment_seats; ++seat)
-        alice.bookings.push_back({first_pnr + seat - 1, 12684, 2, {3, 29}, status_confirmed, seat});
-    alice.bookings.push_back({first_pnr + 60, 12684, 2, {3, 29}, status_waiting, 0});
+        alice.bookings.push_back(
+            stored_booking(first_pnr + seat - 1, 12684, 2, {3, 29}, status_confirmed, seat));
+    alice.bookings.push_back(stored_booking(first_pnr + 60, 12684, 2, {3, 29}, status_waiting, 0));
     r.accounts = {alice, bobby};
     r.next_pnr = first_pnr + 62;
     return r;

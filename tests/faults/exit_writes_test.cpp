@@ -8,6 +8,7 @@
 
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -32,9 +33,9 @@ class exit_writes : public desk_fixture {
     exit_writes() {
         add_account("alice1");
         add_account("bobby22");
-        add_booking("alice1", {1000000000, 12674, 1, {2, 9}, 'c', 1});
-        add_booking("bobby22", {1000000001, 12676, 2, {2, 3}, 'w', 0});
-        add_booking("alice1", {1000000002, 12676, 2, {2, 3}, 'w', 0});
+        add_booking("alice1", stored_booking(1000000000, 12674, 1, {2, 9}, 'c', 1));
+        add_booking("bobby22", stored_booking(1000000001, 12676, 2, {2, 3}, 'w', 0));
+        add_booking("alice1", stored_booking(1000000002, 12676, 2, {2, 3}, 'w', 0));
         fill("alice1", 1, 2, compartment_seats);
         EXPECT_EQ(restart().notes, std::vector<std::string>{});
     }

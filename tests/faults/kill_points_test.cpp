@@ -78,14 +78,15 @@ void expect_whole(const account_files& accounts, const mem_file_system& fs) {
         for (const passenger& p : a.bookings) {
             EXPECT_TRUE(pnrs.insert(p.PNR).second) << "PNR " << p.PNR << " given twice";
             EXPECT_LT(p.PNR, counter) << user;
-            const auto train = train_index(p.train_no);
-            const auto cmpt = compartment_from_code(p.cmpt);
+            const auto train = p.train.id();
+            const auto cmpt = p.cmpt.id();
             ASSERT_TRUE(train && cmpt) << user;
             train_state& t = derived[static_cast<std::size_t>(index_of(*train))];
             if (p.status == status_confirmed) {
                 EXPECT_TRUE(p.seatno >= 1 && p.seatno <= compartment_seats) << user;
-                EXPECT_TRUE(seats.emplace(index_of(*train), p.cmpt, p.seatno).second)
-                    << "seat held twice: " << p.train_no << ' ' << p.cmpt << ' ' << p.seatno;
+                EXPECT_TRUE(seats.emplace(index_of(*train), code_of(*cmpt), p.seatno).second)
+                    << "seat held twice: " << train_of(*train).train_no << ' ' << code_of(*cmpt)
+                    << ' ' << p.seatno;
                 ++t.seats(*cmpt);
             } else {
                 EXPECT_EQ(p.status, status_waiting) << user;

@@ -16,6 +16,7 @@
 #include "support/listed_booking.hpp"
 #include "support/mem_file_system.hpp"
 #include "support/stopping_file_system.hpp"
+#include "support/stored_booking.hpp"
 #include "support/tmpfs_mount.hpp"
 
 namespace railway::testing {
@@ -121,8 +122,8 @@ class owed_seat : public desk_fixture {
         add_seats("filler0", 0, 1, 6, 1);
         add_seats("alice1", 0, 1, 1, 7);
         add_seats("filler0", 0, 1, 53, 8);
-        add_booking("bobby22", {next_pnr, 12674, 1, {2, 9}, 'w', 0});
-        add_booking("carol333", {next_pnr, 12674, 1, {2, 9}, 'w', 0});
+        add_booking("bobby22", stored_booking(next_pnr, 12674, 1, {2, 9}, 'w', 0));
+        add_booking("carol333", stored_booking(next_pnr, 12674, 1, {2, 9}, 'w', 0));
         (void)restart();
         EXPECT_TRUE(restart().notes.empty());
         alice = store->bookings_of("alice1")->front().PNR;

@@ -35,7 +35,7 @@ long long pnr_of(reservation_store& store, std::string_view user, int train, com
     const auto bookings = store.bookings_of(user);
     if (!bookings) return 0;
     for (const passenger& p : *bookings)
-        if (p.train_no == trains[train].train_no && p.cmpt == code_of(cmpt)) return p.PNR;
+        if (p.train.id() == train_of_index(train) && p.cmpt.id() == cmpt) return p.PNR;
     throw std::runtime_error("no such booking of " + std::string(user));
 }
 
@@ -87,7 +87,8 @@ void prepare_owed_seat(prepared& p) {
     prepare_desk(p);
     const std::string path = sweep_dir + "/alice1.txt";
     account a = parse_account(p.disk.dump(sweep_dir).at("alice1.txt"));
-    const auto freed = std::ranges::find(a.bookings, trains[0].train_no, &passenger::train_no);
+    const auto freed =
+        std::ranges::find(a.bookings, railway::booked<train_id>(all_trains[0]), &passenger::train);
     require(freed != a.bookings.end(), "alice1's seat");
     p.told.in_doubt(freed->PNR);
     a.bookings.erase(freed);

@@ -11,6 +11,7 @@
 #include "store/pg/pg_schema.hpp"
 #include "support/listed_booking.hpp"
 #include "support/pg_scratch.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(pg_store_test, bookings_take_pnrs_in_order_and_the_lowest_free_seat) {
     sign_up("alice1");
     sign_up("bobby22");
     const passenger a = book("alice1", train5, compartment::nonac1);
-    EXPECT_EQ(a, (passenger{first_pnr, 12684, 3, {2, 9}, 'c', 1}));
+    EXPECT_EQ(a, stored_booking(first_pnr, 12684, 3, {2, 9}, 'c', 1));
     const passenger b = book("bobby22", train5, compartment::nonac1);
     EXPECT_EQ(b.PNR, first_pnr + 1);
     EXPECT_EQ(b.seatno, 2);
@@ -93,7 +94,7 @@ TEST_F(pg_store_test, a_full_compartment_puts_the_booking_on_the_waiting_list) {
     const passenger w = book("alice1", train0, compartment::ac2);
     EXPECT_EQ(w.status, status_waiting);
     EXPECT_EQ(w.seatno, 0);
-    EXPECT_EQ(w.cmpt, 2);
+    EXPECT_EQ(w.cmpt.id(), compartment::ac2);
     EXPECT_EQ(w.PNR, first_pnr + compartment_seats);
 }
 

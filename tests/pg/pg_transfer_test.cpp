@@ -12,6 +12,7 @@
 #include "store/account_format.hpp"
 #include "store/text_store.hpp"
 #include "support/pg_scratch.hpp"
+#include "support/stored_booking.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
 
@@ -32,14 +33,13 @@ void write_directory(const fs::path& dir, const accounts& all, long long cPNR) {
     for (const auto& [name, a] : all) {
         write_text(layout.account_path(name), format_account(a));
         for (const passenger& p : a.bookings) {
-            const int t = index_of(*train_index(p.train_no));
-            if (p.status == status_confirmed) ++trains[t].seats(*compartment_from_code(p.cmpt));
+            const int t = index_of(*p.train.id());
+            if (p.status == status_confirmed) ++trains[t].seats(*p.cmpt.id());
             if (p.status == status_waiting) waiting[p.PNR] = {name, p};
         }
     }
     for (const auto& [pnr, w] : waiting)
-        trains[index_of(*train_index(w.second.train_no))].wt.push_back(
-            {w.first, pnr, compartment_from_code(w.second.cmpt)});
+        trains[index_of(*w.second.train.id())].wt.push_back({w.first, pnr, w.second.cmpt.id()});
     for (int i = 0; i < train_count; ++i)
         write_text(layout.train_path(i), format_train_state(trains[i]));
     write_text(layout.pnr_path(), format_pnr(cPNR));
@@ -55,12 +55,12 @@ accounts sample() {
     long long pnr = first_pnr;
     for (int seat = 1; seat <= 60; ++seat)
         all[seat % 2 ? "alice1" : "bobby22"].bookings.push_back(
-            {pnr++, 12684, 2, {3, 29}, status_confirmed, seat});
-    all["bobby22"].bookings.push_back({pnr++, 12684, 2, {3, 29}, status_waiting, 0});
-    all["alice1"].bookings.push_back({pnr++, 12674, 1, {2, 9}, status_confirmed, 1});
-    all["alice1"].bookings.push_back({pnr++, 12684, 2, {9, 2}, status_waiting, 0});
+            stored_booking(pnr++, 12684, 2, {3, 29}, status_confirmed, seat));
+    all["bobby22"].bookings.push_back(stored_booking(pnr++, 12684, 2, {3, 29}, status_waiting, 0));
+    all["alice1"].bookings.push_back(stored_booking(pnr++, 12674, 1, {2, 9}, status_confirmed, 1));
+    all["alice1"].bookings.push_back(stored_booking(pnr++, 12684, 2, {9, 2}, status_waiting, 0));
     ++pnr;  // a booking since cancelled
-    all["bobby22"].bookings.push_back({pnr++, 12674, 4, {2, 9}, status_confirmed, 2});
+    all["bobby22"].bookings.push_back(stored_booking(pnr++, 12674, 4, {2, 9}, status_confirmed, 2));
     return all;
 }
 
@@ -314,7 +314,8 @@ TEST_F(pg_transfer_test, an_export_larger_than_its_reads_gives_each_account_its_
     for (std::size_t u = 0; u < users.size(); ++u) {
         account expected{"$tok" + users[u], {}, {}};
         for (int i = static_cast<int>(u); u < 3 && i < 3 * each; i += 3)
-            expected.bookings.push_back({first_pnr + i, 12674, 1, {2, 9}, status_waiting, 0});
+            expected.bookings.push_back(
+                stored_booking(first_pnr + i, 12674, 1, {2, 9}, status_waiting, 0));
         EXPECT_EQ(read_text(layout.account_path(users[u])), format_account(expected)) << users[u];
     }
     EXPECT_EQ(read_text(layout.pnr_path()), format_pnr(first_pnr + 3 * each));

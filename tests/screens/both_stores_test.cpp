@@ -10,6 +10,7 @@
 #include "driver.hpp"
 #include "support/any_store.hpp"
 #include "support/scripted_console.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -139,8 +140,8 @@ TEST_P(each_store, a_promotion_gives_the_freed_seat_to_the_first_waiting) {
     const run_result r = run_on(GetParam(), s);
     const std::vector<passenger>& waiter = r.bookings.at("waiter1");
     ASSERT_EQ(waiter.size(), 2u);
-    EXPECT_EQ(waiter[0], (passenger{first_pnr + 60, 12684, 2, {3, 29}, 'c', 3}));
-    EXPECT_EQ(waiter[1], (passenger{first_pnr + 61, 12684, 4, {3, 29}, 'c', 1}));
+    EXPECT_EQ(waiter[0], (stored_booking(first_pnr + 60, 12684, 2, {3, 29}, 'c', 3)));
+    EXPECT_EQ(waiter[1], (stored_booking(first_pnr + 61, 12684, 4, {3, 29}, 'c', 1)));
     EXPECT_EQ(r.bookings.at("filler1").size(), 59u);
     EXPECT_EQ(r.broken, std::vector<std::string>{});
 }
@@ -149,7 +150,7 @@ TEST_P(each_store, a_cancelled_waiting_booking_leaves_only_its_own_place) {
     const run_result r = run_on(GetParam(), sessions()[3]);
     const std::vector<passenger>& filler = r.bookings.at("filler1");
     ASSERT_EQ(filler.size(), 61u);
-    EXPECT_EQ(filler.back(), (passenger{first_pnr + 60, 12684, 4, {3, 29}, 'w', 0}));
+    EXPECT_EQ(filler.back(), (stored_booking(first_pnr + 60, 12684, 4, {3, 29}, 'w', 0)));
     EXPECT_EQ(r.broken, std::vector<std::string>{});
 }
 

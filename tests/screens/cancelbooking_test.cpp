@@ -5,6 +5,7 @@
 #include "driver.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "support/desk_fixture.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -48,10 +49,10 @@ class cancelling : public desk_fixture {
 };
 
 passenger confirmed(long long pnr, int train_no, int cmpt, int seat) {
-    return {pnr, train_no, cmpt, {2, 9}, 'c', seat};
+    return stored_booking(pnr, train_no, cmpt, {2, 9}, 'c', seat);
 }
 passenger waiting(long long pnr, int train_no, int cmpt) {
-    return {pnr, train_no, cmpt, {2, 9}, 'w', 0};
+    return stored_booking(pnr, train_no, cmpt, {2, 9}, 'w', 0);
 }
 
 const std::string header = "[clear]\n\t\t|\tCANCEL BOOKING\t   |";

@@ -70,7 +70,7 @@ TEST_P(pg_full_at_booking, shows_the_compartment_full_and_books_only_what_the_us
         EXPECT_EQ(got.shown, expected.shown) << then;
         ASSERT_EQ(got.kept.size(), 1u) << then;
         EXPECT_EQ(got.kept.front().status, then == "n" ? status_waiting : status_confirmed);
-        EXPECT_EQ(got.kept.front().cmpt, then == "n" ? 3 : 1);
+        EXPECT_EQ(got.kept.front().cmpt.id(), then == "n" ? compartment::nonac1 : compartment::ac1);
     }
 }
 

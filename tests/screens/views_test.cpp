@@ -3,13 +3,14 @@
 #include "reservations/display_booking.hpp"
 #include "reservations/reservation_screens.hpp"
 #include "support/desk_fixture.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
 
-const passenger first{1000000000, 12684, 3, {3, 29}, 'c', 1};
-const passenger waiting{1000000001, 12674, 4, {2, 9}, 'w', 0};
-const passenger second{1000000002, 12680, 2, {9, 2}, 'c', 7};
+const passenger first = stored_booking(1000000000, 12684, 3, {3, 29}, 'c', 1);
+const passenger waiting = stored_booking(1000000001, 12674, 4, {2, 9}, 'w', 0);
+const passenger second = stored_booking(1000000002, 12680, 2, {9, 2}, 'c', 7);
 
 const std::string first_block =
     "\n\n\t\t1. PNR         : 1000000000\n\t\t   Train no    : 12684 \n\t\t   From        : "
@@ -26,7 +27,7 @@ TEST(display_booking, prints_the_block_and_stays_inside_the_tables) {
         "\n\n\t\t12. PNR         : 1000000001\n\t\t   Train no    : 12674 \n\t\t   From        : "
         "Binalbagan\t\n\t\t   To          : Silay City\n\t\t   Compartment : 2nd NON AC\n\t\t "
         "  Seat no     : 0\n\t\t   Status      : Waiting List");
-    display_booking(con, 3, {7, 1, 0, {-1, 34}, 'x', 5});
+    display_booking(con, 3, stored_booking(7, 1, 0, {-1, 34}, 'x', 5));
     EXPECT_EQ(
         con.take_output(),
         "\n\n\t\t3. PNR         : 7\n\t\t   Train no    : 1 \n\t\t   From        : \n\t\t   To  "

@@ -6,6 +6,7 @@
 #include "accounts/verifier.hpp"
 #include "store/account_format.hpp"
 #include "store/data_dir_layout.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 
@@ -38,7 +39,8 @@ void desk_fixture::add_seats(const std::string& user, int train, int cmpt, int n
     if (!std::filesystem::exists(data_dir_layout(data_dir()).account_path(user))) add_account(user);
     const railway::train& t = trains[static_cast<std::size_t>(train)];
     for (int seat = first; seat < first + n; ++seat)
-        add_booking(user, {next_pnr, t.train_no, cmpt, t.frto, status_confirmed, seat});
+        add_booking(user,
+                    stored_booking(next_pnr, t.train_no, cmpt, t.frto, status_confirmed, seat));
 }
 
 void desk_fixture::fill(const std::string& user, int train, int cmpt, int n, int first) {

@@ -33,7 +33,7 @@ namespace {
 // since, always on its train, journey and compartment.
 bool kept(const passenger& told, const passenger& now) {
     const bool same_trip =
-        now.train_no == told.train_no && now.cmpt == told.cmpt && now.frto == told.frto;
+        now.train == told.train && now.cmpt == told.cmpt && now.frto == told.frto;
     if (!same_trip) return false;
     if (told.status == status_confirmed)
         return now.status == status_confirmed && now.seatno == told.seatno;

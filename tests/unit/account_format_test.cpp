@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "store/field_reader.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway {
 namespace {
 
-const passenger first{1000000000, 12684, 3, {3, 29}, 'c', 1};
-const passenger waiting{1000000001, 12674, 4, {2, 9}, 'w', 0};
+using testing::stored_booking;
+
+const passenger first = stored_booking(1000000000, 12684, 3, {3, 29}, 'c', 1);
+const passenger waiting = stored_booking(1000000001, 12674, 4, {2, 9}, 'w', 0);
 
 TEST(account_format, booking_line_is_the_stored_record) {
     EXPECT_EQ(booking_line(first), "\n1000000000 12684 3 29 3 1 c");
     EXPECT_EQ(booking_line(waiting), "\n1000000001 12674 2 9 4 0 w");
-    EXPECT_EQ(booking_line({-5, -1, -2, {-3, -4}, 'x', -6}), "\n-5 -1 -3 -4 -2 -6 x");
+    EXPECT_EQ(booking_line(stored_booking(-5, -1, -2, {-3, -4}, 'x', -6)), "\n-5 -1 -3 -4 -2 -6 x");
 }
 
 struct read_case {
@@ -74,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"signs",
                   "$tok\n+1000000000 +12684 -3 29 3 1 c",
                   "$tok",
-                  {{1000000000, 12684, 3, {-3, 29}, 'c', 1}},
+                  {stored_booking(1000000000, 12684, 3, {-3, 29}, 'c', 1)},
                   {}},
         read_case{"plus_then_minus",
                   "$tok\n+-1 12684 3 29 3 1 c",
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"largest_pnr",
                   "$tok\n9223372036854775807 12684 3 29 3 1 c",
                   "$tok",
-                  {{pnr_exhausted, 12684, 3, {3, 29}, 'c', 1}},
+                  {stored_booking(pnr_exhausted, 12684, 3, {3, 29}, 'c', 1)},
                   {}},
         read_case{"pnr_past_64_bits",
                   "$tok\n9223372036854775808 12684 3 29 3 1 c",
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"smallest_pnr",
                   "$tok\n-9223372036854775808 12684 3 29 3 1 c",
                   "$tok",
-                  {{-9223372036854775807LL - 1, 12684, 3, {3, 29}, 'c', 1}},
+                  {stored_booking(-9223372036854775807LL - 1, 12684, 3, {3, 29}, 'c', 1)},
                   {}},
         read_case{"many_leading_zeros",
                   "$tok\n00000000000000000000001000000000 012684 3 29 3 1 c",
@@ -106,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"int_limits",
                   "$tok\n1 -2147483648 2147483647 0 0 0 w",
                   "$tok",
-                  {{1, -2147483647 - 1, 0, {2147483647, 0}, 'w', 0}},
+                  {stored_booking(1, -2147483647 - 1, 0, {2147483647, 0}, 'w', 0)},
                   {}},
         read_case{"past_int_limit",
                   "$tok\n1 -2147483649 0 0 0 0 w",
@@ -215,6 +218,8 @@ TEST(account_format, a_byte_after_a_status_survives_a_rewrite) {
 
 namespace railway {
 namespace {
+
+using testing::stored_booking;
 
 // Digits read eight at a time give what reading them one by one gives, wherever the number
 // ends and whatever byte ends it.

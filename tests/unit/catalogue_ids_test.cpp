@@ -7,9 +7,12 @@
 #include "catalogue/catalogue.hpp"
 #include "catalogue/compartment.hpp"
 #include "store/passenger.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway {
 namespace {
+
+using testing::stored_booking;
 
 TEST(catalogue_ids, an_index_is_an_id_only_inside_its_table) {
     const struct {
@@ -46,12 +49,12 @@ TEST(booking_record, made_from_ids_holds_the_public_numbers_and_reads_back_as_th
     const std::array<station_id, 2> journey = {*station_of_index(3), *station_of_index(29)};
     EXPECT_EQ(booking_record(first_pnr, *train_index(12684), compartment::nonac1, journey,
                              status_confirmed, 1),
-              (passenger{first_pnr, 12684, 3, {3, 29}, status_confirmed, 1}));
+              (stored_booking(first_pnr, 12684, 3, {3, 29}, status_confirmed, 1)));
     for (const train_id t : all_trains) {
         for (const compartment c : all_compartments) {
             const passenger p = booking_record(first_pnr, t, c, ends_of(t), status_waiting, 0);
             const auto at = compartment_booked(p);
-            ASSERT_TRUE(at) << p.train_no << ' ' << p.cmpt;
+            ASSERT_TRUE(at) << index_of(t) << ' ' << code_of(c);
             EXPECT_EQ(at->train, t);
             EXPECT_EQ(at->cmpt, c);
             EXPECT_TRUE(journey_known(p));
@@ -65,13 +68,13 @@ TEST(booking_record, numbers_the_railway_does_not_have_read_back_as_nothing) {
         bool compartment;
         bool journey;
     } table[] = {
-        {{1, 12676, 2, {2, 3}, 'c', 1}, true, true},
-        {{2, 12675, 2, {2, 3}, 'c', 1}, false, true},
-        {{3, 99999, 2, {2, 3}, 'c', 1}, false, true},
-        {{4, 12676, 0, {2, 3}, 'c', 1}, false, true},
-        {{5, 12676, 5, {2, 3}, 'c', 1}, false, true},
-        {{6, 12676, 2, {-1, 3}, 'c', 1}, true, false},
-        {{7, 12676, 2, {2, 34}, 'c', 1}, true, false},
+        {stored_booking(1, 12676, 2, {2, 3}, 'c', 1), true, true},
+        {stored_booking(2, 12675, 2, {2, 3}, 'c', 1), false, true},
+        {stored_booking(3, 99999, 2, {2, 3}, 'c', 1), false, true},
+        {stored_booking(4, 12676, 0, {2, 3}, 'c', 1), false, true},
+        {stored_booking(5, 12676, 5, {2, 3}, 'c', 1), false, true},
+        {stored_booking(6, 12676, 2, {-1, 3}, 'c', 1), true, false},
+        {stored_booking(7, 12676, 2, {2, 34}, 'c', 1), true, false},
     };
     for (const auto& c : table) {
         EXPECT_EQ(compartment_booked(c.p).has_value(), c.compartment) << c.p.PNR;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/booked_numbers.hpp"
 #include "store/field_reader.hpp"
 
 namespace railway {
@@ -21,10 +22,10 @@ passenger read_fields(std::string_view line) {
     field_reader in(line);
     passenger p;
     p.PNR = *in.read_int64();
-    p.train_no = *in.read_int();
-    p.frto[0] = *in.read_int();
-    p.frto[1] = *in.read_int();
-    p.cmpt = *in.read_int();
+    p.train = booked_from_number<train_id>(*in.read_int());
+    p.frto[0] = booked_from_number<station_id>(*in.read_int());
+    p.frto[1] = booked_from_number<station_id>(*in.read_int());
+    p.cmpt = booked_from_number<compartment>(*in.read_int());
     p.seatno = *in.read_int();
     p.status = *in.read_char();
     return p;

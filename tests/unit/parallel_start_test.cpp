@@ -12,6 +12,7 @@
 #include "store/data_dir_layout.hpp"
 #include "store/invariants.hpp"
 #include "store/text_store.hpp"
+#include "support/stored_booking.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
 
@@ -34,12 +35,9 @@ std::string user(int a) {
 // Confirmed booking k of the directory: the 2,880 seats filled in turn, but for two left free
 // for the waiting to be given.
 passenger confirmed(int k, long long pnr) {
-    return {pnr,
-            trains[k % train_count].train_no,
-            (k / train_count) % compartment_count + 1,
-            {0, 1},
-            status_confirmed,
-            k / (train_count * compartment_count) + 1};
+    return stored_booking(pnr, trains[k % train_count].train_no,
+                          (k / train_count) % compartment_count + 1, {0, 1}, status_confirmed,
+                          k / (train_count * compartment_count) + 1);
 }
 
 long long waiting_pnr(int a, int b) {
@@ -47,12 +45,8 @@ long long waiting_pnr(int a, int b) {
 }
 
 passenger waiting(int a, int b) {
-    return {waiting_pnr(a, b),
-            trains[(a + b) % train_count].train_no,
-            (a + b / train_count) % compartment_count + 1,
-            {2, 5},
-            status_waiting,
-            0};
+    return stored_booking(waiting_pnr(a, b), trains[(a + b) % train_count].train_no,
+                          (a + b / train_count) % compartment_count + 1, {2, 5}, status_waiting, 0);
 }
 
 // A line of an account file that holds no booking, kept among the bookings of the account.
@@ -92,13 +86,16 @@ void write_large_directory(const std::string& root) {
         if (a == 40) acc.bookings.push_back(confirmed(2000, confirmed_pnr++));
         if (a == 201) acc.bookings.push_back(waiting(77, 5));
         if (a == 20) acc.bookings.push_back(waiting(280, 3));
-        if (a % 50 == 23) acc.bookings.push_back({confirmed_pnr++, 99999, 1, {0, 1}, 'c', 9});
-        if (a % 50 == 36) acc.bookings.push_back({confirmed_pnr++, 12674, 7, {0, 1}, 'c', 9});
-        if (a % 50 == 48) acc.bookings.push_back({confirmed_pnr++, 12676, 2, {0, 1}, 'x', 9});
+        if (a % 50 == 23)
+            acc.bookings.push_back(stored_booking(confirmed_pnr++, 99999, 1, {0, 1}, 'c', 9));
+        if (a % 50 == 36)
+            acc.bookings.push_back(stored_booking(confirmed_pnr++, 12674, 7, {0, 1}, 'c', 9));
+        if (a % 50 == 48)
+            acc.bookings.push_back(stored_booking(confirmed_pnr++, 12676, 2, {0, 1}, 'x', 9));
         if (a % 50 == 11) {
             passenger far = waiting(a, 0);
             far.PNR = waiting_pnr(a, waiting_each);
-            far.frto[1] = 40;
+            far.frto[1] = booked_from_number<station_id>(40);
             acc.bookings.push_back(far);
         }
         if (a % 75 == 44) {

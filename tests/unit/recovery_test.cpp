@@ -6,6 +6,7 @@
 #include "store/account_format.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -19,8 +20,8 @@ class recovery : public desk_fixture {
     recovery() {
         add_account("alice1");
         add_account("bobby22");
-        add_booking("bobby22", {1000000000, 12676, 2, {2, 3}, 'w', 0});
-        add_booking("alice1", {1000000001, 12676, 2, {2, 3}, 'w', 0});
+        add_booking("bobby22", stored_booking(1000000000, 12676, 2, {2, 3}, 'w', 0));
+        add_booking("alice1", stored_booking(1000000001, 12676, 2, {2, 3}, 'w', 0));
         fill("alice1", 1, 2, 60);
         EXPECT_TRUE(restart().notes.empty());
     }
@@ -139,7 +140,7 @@ TEST_F(recovery, damaged_account_files_give_what_can_be_read) {
 }
 
 TEST_F(recovery, a_seat_held_twice_is_reported) {
-    add_booking("bobby22", {1000000062, 12676, 2, {2, 3}, 'c', 2});
+    add_booking("bobby22", stored_booking(1000000062, 12676, 2, {2, 3}, 'c', 2));
     const open_report report = restart();
     ASSERT_FALSE(report.notes.empty());
     EXPECT_NE(report.notes.back().find("12676 2 2"), std::string::npos) << report.notes.back();
@@ -157,13 +158,13 @@ TEST_F(recovery, a_booking_the_railway_does_not_have_is_named_by_the_check_and_t
         passenger p;
         const char* says;
     } table[] = {
-        {{7, 12676, 7, {2, 3}, 'c', 1},
+        {stored_booking(7, 12676, 7, {2, 3}, 'c', 1),
          "PNR 7 of bobby22 names compartment 7, which the railway does not have."},
-        {{8, 99999, 2, {2, 3}, 'c', 1},
+        {stored_booking(8, 99999, 2, {2, 3}, 'c', 1),
          "PNR 8 of bobby22 names train 99999, which the railway does not have."},
-        {{9, 12676, 2, {2, 3}, 'x', 0},
+        {stored_booking(9, 12676, 2, {2, 3}, 'x', 0),
          "PNR 9 of bobby22 names status x, which the railway does not have."},
-        {{10, 12675, 9, {2, 40}, '\x1b', 0},
+        {stored_booking(10, 12675, 9, {2, 40}, '\x1b', 0),
          "PNR 10 of bobby22 names train 12675, station 40, compartment 9 and status \\x1b, which "
          "the railway does not have."},
     };

@@ -5,6 +5,7 @@
 #include "store/account_format.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/listed_booking.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -24,10 +25,10 @@ TEST_F(text_store_test, first_run_writes_the_initial_files) {
 TEST_F(text_store_test, later_run_loads_and_a_consistent_directory_is_left_alone) {
     add_account("alice1");
     add_account("bobby22");
-    add_booking("alice1", {1000000000, 12674, 1, {2, 9}, 'c', 1});
+    add_booking("alice1", stored_booking(1000000000, 12674, 1, {2, 9}, 'c', 1));
     fill("alice1", 3, 2, 60);
-    add_booking("bobby22", {next_pnr, 12680, 2, {9, 2}, 'w', 0});
-    add_booking("alice1", {next_pnr, 12680, 2, {9, 2}, 'w', 0});
+    add_booking("bobby22", stored_booking(next_pnr, 12680, 2, {9, 2}, 'w', 0));
+    add_booking("alice1", stored_booking(next_pnr, 12680, 2, {9, 2}, 'w', 0));
     (void)restart();
     const std::string t3 = "0 60 0 0 2\nbobby22 1000000061\nalice1 1000000062\n";
     EXPECT_EQ(train_text(3), t3);
@@ -53,8 +54,8 @@ TEST_F(text_store_test, account_operations_give_the_file_bytes) {
     EXPECT_FALSE(*store->account_exists("nobody1"));
     EXPECT_EQ(store->verifier_of("nobody1").failure().kind, io_error_kind::not_found);
 
-    add_booking("alice1", {1000000000, 12684, 3, {3, 29}, 'c', 1});
-    add_booking("alice1", {1000000001, 12684, 3, {3, 29}, 'c', 2});
+    add_booking("alice1", stored_booking(1000000000, 12684, 3, {3, 29}, 'c', 1));
+    add_booking("alice1", stored_booking(1000000001, 12684, 3, {3, 29}, 'c', 2));
     (void)restart();
     EXPECT_EQ(store->bookings_of("alice1")->size(), 2u);
     ASSERT_EQ(store->cancel("alice1", listed(*store, "alice1", 1000000000)).status,
@@ -71,7 +72,7 @@ TEST_F(text_store_test, account_operations_give_the_file_bytes) {
 TEST_F(text_store_test, a_waiting_entry_whose_account_is_gone_holds_no_seat_back) {
     add_seats("alice1", 1, 2, compartment_seats);
     add_account("carol333");
-    add_booking("carol333", {next_pnr, 12676, 2, {2, 3}, 'w', 0});
+    add_booking("carol333", stored_booking(next_pnr, 12676, 2, {2, 3}, 'w', 0));
     add_account("dave4444");
     (void)restart();
     fs::remove(data_dir() + "/carol333.txt");
@@ -146,7 +147,7 @@ TEST_F(text_store_test, a_booking_on_a_damaged_file_goes_last_and_an_unfinished_
     add_account("alice1");
     const std::string tok = account_text("alice1");
     const std::string a = "\n1000000000 12674 2 9 1 1 c";
-    add_booking("alice1", {1000000000, 12674, 1, {2, 9}, 'c', 1});
+    add_booking("alice1", stored_booking(1000000000, 12674, 1, {2, 9}, 'c', 1));
     (void)restart();
     struct file_case {
         const char* name;

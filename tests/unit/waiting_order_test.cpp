@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/desk_fixture.hpp"
+#include "support/stored_booking.hpp"
 
 namespace railway::testing {
 namespace {
@@ -33,7 +34,7 @@ TEST_P(waiting_order_of, the_record_gives_the_list_in_pnr_order) {
     add_seats("fullup1", 1, 2, compartment_seats);
     for (const auto& [user, pnr] : c.bookings) {
         if (!std::filesystem::exists(data_dir() + "/" + user + ".txt")) add_account(user);
-        add_booking(user, {pnr, 12676, 2, {2, 3}, status_waiting, 0});
+        add_booking(user, stored_booking(pnr, 12676, 2, {2, 3}, status_waiting, 0));
     }
     std::filesystem::remove(data_dir() + "/trains/t1.txt");
     const open_report repaired = restart();

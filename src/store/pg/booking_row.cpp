@@ -1,5 +1,7 @@
 #include "store/pg/booking_row.hpp"
 
+#include "store/booked_numbers.hpp"
+
 namespace railway::pg {
 
 passenger booking_at(const rows& r, int row, int first) {
@@ -8,9 +10,9 @@ passenger booking_at(const rows& r, int row, int first) {
     };
     passenger p;
     p.PNR = r.integer(row, first).value_or(0);
-    p.train_no = small(1);
-    p.frto = {small(2), small(3)};
-    p.cmpt = small(4);
+    p.train = booked_from_number<train_id>(small(1));
+    p.frto = {booked_from_number<station_id>(small(2)), booked_from_number<station_id>(small(3))};
+    p.cmpt = booked_from_number<compartment>(small(4));
     p.seatno = small(5);
     const std::string_view status = r.text(row, first + 6);
     p.status = status.empty() ? '\0' : status.front();

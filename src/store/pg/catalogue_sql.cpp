@@ -12,8 +12,6 @@ namespace railway::pg {
 
 namespace {
 
-constexpr int train_no_step = 2;
-
 const std::array<std::pair<std::string_view, std::string>, 13>& placeholders() {
     static const std::array<std::pair<std::string_view, std::string>, 13> all = {{
         {"{seats}", std::to_string(compartment_seats)},

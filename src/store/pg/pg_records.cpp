@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "store/booked_numbers.hpp"
 #include "store/pg/booking_row.hpp"
 #include "store/pg/catalogue_sql.hpp"
 #include "store/rule_book.hpp"
@@ -174,7 +175,8 @@ void put_booking(std::string& out, std::string_view user, const passenger& p) {
     put_number(out, p.PNR);
     out += '\t';
     put_text(out, user);
-    for (const int n : {p.train_no, p.frto[0], p.frto[1], p.cmpt, p.seatno}) {
+    for (const int n : {number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
+                        number_of(p.cmpt), p.seatno}) {
         out += '\t';
         put_number(out, n);
     }

@@ -294,13 +294,17 @@ void ledger_builder::count_waiting(int train) {
         for (const waiting_entry& w : run.lists[train]) ++l_.waiting_for[train][slot_of(w.cmpt)];
 }
 
-ledger ledger_builder::finish(worker_pool& pool) {
-    hold_seats();
-    // Each list is its train's alone, written by one piece of work.
+bool ledger_builder::shares_lists() const {
     std::size_t waiting = 0;
     for (const waiting_run& run : runs_)
         for (const auto& list : run.lists) waiting += list.size();
-    if (waiting >= lists_shared_from) {
+    return waiting >= lists_shared_from;
+}
+
+ledger ledger_builder::finish(worker_pool& pool) {
+    hold_seats();
+    // Each list is its train's alone, written by one piece of work.
+    if (shares_lists()) {
         pool.run(train_count, [&](std::size_t t) {
             std::vector<waiting_entry> scratch;
             count_waiting(static_cast<int>(t));

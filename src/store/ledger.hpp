@@ -90,6 +90,9 @@ class ledger_builder final : public record_visitor {
     // Puts the waiting lists in PNR order, the lists shared among the pool's threads; the
     // ledger is complete.
     [[nodiscard]] ledger finish(worker_pool& pool);
+    // Whether finish() and the train files' comparison share the lists among the pool's
+    // threads: from lists_shared_from waiting bookings on.
+    [[nodiscard]] bool shares_lists() const;
 
   private:
     // A waiting booking as the scan finds it: its passenger an index into names_, so that a

@@ -59,6 +59,8 @@ open_report text_store::open() {
                          ". Nothing was changed.";
         return report;
     }
+    // Short lists are put in order and compared on this thread alone: the others end meanwhile.
+    if (!record.shares_lists()) pool.let_go();
     const bool counter_read = load_counter(report.notes);
     ledger l = record.finish(pool);
     // The repairs are an operation too: a check beside the desk waits for them.

@@ -13,8 +13,16 @@ unsigned start_threads() {
 worker_pool::worker_pool(unsigned threads) : size_(std::max(threads, 1u)) {}
 
 worker_pool::~worker_pool() {
-    for (std::jthread& t : threads_) t.request_stop();
+    let_go();
     // Each wakes from its wait once asked to stop; the jthreads join as they go.
+    leaving_.clear();
+}
+
+void worker_pool::let_go() {
+    for (std::jthread& t : threads_) {
+        t.request_stop();
+        leaving_.push_back(std::move(t));
+    }
     threads_.clear();
 }
 

@@ -31,6 +31,9 @@ class worker_pool {
     // returns once every call has returned. What the first call to throw threw is thrown
     // again here.
     void run(std::size_t pieces, const std::function<void(std::size_t)>& work);
+    // The threads end as soon as they are idle, while the caller goes on with work of its own;
+    // the pool waits for them only when it goes. A later run makes new ones.
+    void let_go();
 
   private:
     void serve(const std::stop_token& stop);
@@ -49,6 +52,7 @@ class worker_pool {
     std::exception_ptr failure_;
     // Last, so that they stop before what they use goes.
     std::vector<std::jthread> threads_;
+    std::vector<std::jthread> leaving_;
 };
 
 }  // namespace railway

@@ -88,8 +88,9 @@ TEST_F(pg_lost_test, a_session_ended_at_its_commit_is_found_not_made) {
     EXPECT_EQ(store->book(request("alice1")).status, op_status::done);
 }
 
-// The admin holds alice's account row and then asks for the compartment row the booking holds;
-// the server ends the deadlock by failing the booking's transaction, which the desk runs again.
+// The admin holds alice's account row and then asks for the compartment's lock, which the
+// booking holds shared while it waits for the row; the server ends the deadlock by failing the
+// booking's transaction, which the desk runs again.
 TEST_F(pg_lost_test, a_booking_chosen_to_end_a_deadlock_is_run_again_with_one_pnr_shown) {
     pg::connection& admin = db->admin();
     // The server ends a deadlock in the session whose wait outlasts its deadlock_timeout first.
@@ -106,8 +107,7 @@ TEST_F(pg_lost_test, a_booking_chosen_to_end_a_deadlock_is_run_again_with_one_pn
     auto booking = std::async(std::launch::async, [&] { return store->book(request("alice1")); });
     ASSERT_TRUE(wait_until_blocked(pid));
     // Waits until the server has failed the booking's first try, which frees the row.
-    const pg::rows taken =
-        admin.exec("SELECT 1 FROM trains WHERE train_no = 12674 AND cmpt = 1 FOR UPDATE");
+    const pg::rows taken = admin.exec("SELECT pg_advisory_xact_lock(7244, 12674 * 8 + 1)");
     ASSERT_TRUE(taken.ok()) << taken.message();
     ASSERT_TRUE(admin.exec("ROLLBACK").ok());
 

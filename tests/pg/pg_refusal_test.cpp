@@ -182,9 +182,9 @@ TEST(pg_refusal_test, a_schema_of_a_newer_version) {
     RAILWAY_NEED_PG_SERVER();
     scratch_database db;
     ASSERT_EQ(open_with(db.conninfo()).notes.size(), 1u);
-    db.sql("UPDATE schema_version SET version = 5");
-    expect_refused(open_with(db.conninfo()), "of a newer version (5); this desk reads version 4");
-    EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 5);
+    db.sql("UPDATE schema_version SET version = 6");
+    expect_refused(open_with(db.conninfo()), "of a newer version (6); this desk reads version 5");
+    EXPECT_EQ(db.sql("SELECT version FROM schema_version").integer(0, 0), 6);
 }
 
 // Roles belong to the whole server; this one goes when the test does.

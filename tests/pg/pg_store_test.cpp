@@ -157,7 +157,9 @@ TEST_F(pg_store_test, tables_of_version_2_are_brought_up_to_date_at_the_next_sta
          {"DROP FUNCTION railway_start(), railway_book(text, integer, integer, integer, integer,"
           " boolean, uuid), railway_cancel(text, bigint, uuid), railway_sign_up(text, text, uuid),"
           " railway_abandon(uuid), railway_serve(integer, integer),"
-          " railway_free_seat(integer, integer)",
+          " railway_free_seat(integer, integer), railway_lock_compartment(integer, integer),"
+          " railway_share_compartment(integer, integer), railway_book_at_once(text, integer,"
+          " integer, integer, integer, uuid)",
           "DROP TABLE abandoned_requests", "ALTER TABLE bookings DROP COLUMN request_id",
           "UPDATE schema_version SET version = 2"})
         db->sql(sql);
@@ -165,7 +167,7 @@ TEST_F(pg_store_test, tables_of_version_2_are_brought_up_to_date_at_the_next_sta
     const open_report r = next.open();
     EXPECT_EQ(r.notes,
               std::vector<std::string>{"Brought the railway tables in the database " + db->name() +
-                                       " on host " + server_host() + " up to version 4."});
+                                       " on host " + server_host() + " up to version 5."});
     EXPECT_EQ(*next.bookings_of("alice1"), std::vector<passenger>{a});
     EXPECT_EQ(next.book(request("alice1", train0, compartment::ac1)).p.seatno, 2);
     EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
@@ -185,7 +187,7 @@ TEST_F(pg_store_test, functions_of_version_3_are_made_over_at_the_next_start) {
     pg_store next(db->conninfo());
     EXPECT_EQ(next.open().notes,
               std::vector<std::string>{"Brought the railway tables in the database " + db->name() +
-                                       " on host " + server_host() + " up to version 4."});
+                                       " on host " + server_host() + " up to version 5."});
     EXPECT_EQ(db->sql("SELECT l.lanname FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang"
                       " WHERE p.oid = 'railway_free_seat(integer, integer)'::regprocedure")
                   .text(0, 0),
@@ -194,6 +196,26 @@ TEST_F(pg_store_test, functions_of_version_3_are_made_over_at_the_next_start) {
     EXPECT_EQ(next.book(request("alice1", train0, compartment::ac1)).p.seatno, 2);
     EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
     EXPECT_TRUE(pg_store(db->conninfo()).open().notes.empty()) << "nothing more to bring up";
+}
+
+// A database left by a desk of version 4, whose functions took the compartment alone for every
+// change: the next start makes over the functions, adds those that share it, and keeps every
+// booking.
+TEST_F(pg_store_test, functions_of_version_4_are_made_over_at_the_next_start) {
+    sign_up("alice1");
+    const passenger a = book("alice1", train0, compartment::ac1);
+    db->sql(
+        "DROP FUNCTION railway_book_at_once(text, integer, integer, integer, integer, uuid),"
+        " railway_share_compartment(integer, integer),"
+        " railway_lock_compartment(integer, integer)");
+    db->sql("UPDATE schema_version SET version = 4");
+    pg_store next(db->conninfo());
+    EXPECT_EQ(next.open().notes,
+              std::vector<std::string>{"Brought the railway tables in the database " + db->name() +
+                                       " on host " + server_host() + " up to version 5."});
+    EXPECT_EQ(*next.bookings_of("alice1"), std::vector<passenger>{a});
+    EXPECT_EQ(next.book(request("alice1", train0, compartment::ac1)).p.seatno, 2);
+    EXPECT_EQ(db->sql("SELECT version FROM schema_version").integer(0, 0), pg::schema_version);
 }
 
 TEST_F(pg_store_test, every_start_sets_the_pnr_sequence_above_every_pnr_in_use) {
@@ -316,11 +338,11 @@ TEST_F(pg_store_test, the_check_names_what_the_schema_no_longer_holds) {
 }
 
 TEST_F(pg_store_test, the_check_refuses_a_newer_schema_and_reads_nothing_of_it) {
-    db->sql("UPDATE schema_version SET version = 5");
+    db->sql("UPDATE schema_version SET version = 6");
     const std::vector<std::string> found = store->check_invariants();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NE(
-        found[0].find("holds railway data of a newer version (5); this desk reads version 4."),
+        found[0].find("holds railway data of a newer version (6); this desk reads version 5."),
         std::string::npos)
         << found[0];
     db->sql("UPDATE schema_version SET version = 4");

@@ -7,14 +7,25 @@ namespace railway::pg {
 namespace {
 
 // Every function reads and writes the tables of the schema it was made in, whoever calls it;
-// the two helpers that only the others call (railway_free_seat, railway_serve) by the caller's
-// search_path.
+// the helpers that only the others call by the caller's search_path.
 // A booking and a cancellation commit without waiting for the log to reach the disk, so that
-// the compartment's row is let go at once; the desk has the next transaction wait for the
-// flush before it tells the user (connection::run_durable).
+// their locks are let go at once; the desk has the next transaction wait for the flush before
+// it tells the user (connection::run_durable).
 // Each statement inside takes a fresh snapshot (read committed, which every session states), so
 // what follows a lock sees what the holder of the lock committed.
-constexpr std::array<std::string_view, 8> statements = {
+//
+// Locks, all held to the end of the one statement's transaction:
+// - the request's own (7243, hash of its id), so that a change and its abandonment never overlap;
+// - the compartment's (7244, train * 8 + code): taken shared by a booking of a free seat and a
+//   cancellation of a held one while nobody waits, so that those run side by side; taken alone,
+//   with the compartment's row, by all that reads or changes its waiting list (joining it,
+//   serving it, deciding that the compartment is full), which then sees every seat as it is;
+// - a seat's (7245, compartment * 64 + seat): tried, never waited for, by the bookings that share
+//   the compartment, so that each takes a different seat.
+// An attempt that shares the compartment and finds it cannot finish raises RW001 inside a block
+// of its own, which gives its locks back before the caller takes the compartment alone: no one
+// waits for the lock alone while holding it shared.
+constexpr std::array<std::string_view, 11> statements = {
     // A request whose desk lost the reply and gave it up: should it still arrive, it changes
     // nothing. Written only then, so it stays small.
     "CREATE TABLE abandoned_requests (request_id uuid PRIMARY KEY)",
@@ -44,6 +55,49 @@ constexpr std::array<std::string_view, 8> statements = {
     "  served := served + 1;"
     " END LOOP; RETURN served; END $$",
 
+    // The compartment taken alone: its lock, then its row, which the functions of older versions
+    // take in the lock's place.
+    "CREATE FUNCTION railway_lock_compartment(t integer, c integer) RETURNS void"
+    " LANGUAGE plpgsql AS $$ BEGIN"
+    " PERFORM pg_advisory_xact_lock(7244, t * 8 + c);"
+    " PERFORM 1 FROM trains r WHERE r.train_no = t AND r.cmpt = c FOR UPDATE;"
+    " IF NOT FOUND THEN RAISE EXCEPTION 'train % has no compartment %', t, c; END IF;"
+    " END $$",
+
+    // The compartment shared with the others that book a free seat or give one back; RW001
+    // when someone waits for it, which only the compartment taken alone may serve.
+    "CREATE FUNCTION railway_share_compartment(t integer, c integer) RETURNS void"
+    " LANGUAGE plpgsql AS $$ BEGIN"
+    " PERFORM pg_advisory_xact_lock_shared(7244, t * 8 + c);"
+    " IF EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
+    "  AND w.status = 'w') THEN RAISE SQLSTATE 'RW001'; END IF;"
+    " END $$",
+
+    // The lowest free seat that no other booking is taking at the same time, booked; all null
+    // when there is none or someone waits. The seat is looked at again once its lock is held,
+    // in a statement of its own, whose snapshot sees what the lock's last holder committed.
+    // The block writes nothing, so that it needs no transaction id of its own and the booking
+    // is the statement's own transaction.
+    "CREATE FUNCTION railway_book_at_once(u text, t integer, c integer, o integer, d integer,"
+    " req uuid, OUT booked_pnr bigint, OUT booked_seat integer)"
+    " LANGUAGE plpgsql AS $$ DECLARE free integer; BEGIN"
+    " BEGIN"
+    "  PERFORM railway_share_compartment(t, c);"
+    "  FOR free IN SELECT g FROM generate_series(1, {seats}) g WHERE NOT EXISTS (SELECT 1"
+    "   FROM bookings b WHERE b.train_no = t AND b.cmpt = c AND b.status = 'c' AND b.seat = g)"
+    "   ORDER BY g LOOP"
+    "   CONTINUE WHEN NOT pg_try_advisory_xact_lock(7245, (t * 8 + c) * 64 + free);"
+    "   IF NOT EXISTS (SELECT 1 FROM bookings b WHERE b.train_no = t AND b.cmpt = c"
+    "    AND b.status = 'c' AND b.seat = free) THEN booked_seat := free; EXIT; END IF;"
+    "  END LOOP;"
+    "  IF booked_seat IS NULL THEN RAISE SQLSTATE 'RW001'; END IF;"
+    " EXCEPTION WHEN SQLSTATE 'RW001' THEN RETURN;"
+    " END;"
+    " INSERT INTO bookings (pnr, user_name, train_no, origin, destination, cmpt, seat, status,"
+    "  request_id) VALUES (nextval('pnr_seq'), u, t, o, d, c, booked_seat, 'c', req)"
+    "  RETURNING pnr INTO booked_pnr;"
+    " END $$",
+
     // Every change carries its request id and first takes the lock of that id, so that it and
     // railway_abandon of the same id never overlap.
     "CREATE FUNCTION railway_abandon(req uuid) RETURNS void"
@@ -52,8 +106,9 @@ constexpr std::array<std::string_view, 8> statements = {
     " INSERT INTO abandoned_requests (request_id) VALUES (req) ON CONFLICT DO NOTHING;"
     " END $$",
 
-    // A booking: a seat owed to someone waiting goes to them first; then the lowest free seat,
-    // or the end of the waiting list when may_wait, or nothing at all ('f': full). 'x': the
+    // A booking: a free seat at once while nobody waits; otherwise, with the compartment taken
+    // alone, a seat owed to someone waiting goes to them first, then the lowest free seat, or
+    // the end of the waiting list when may_wait, or nothing at all ('f': full). 'x': the
     // request was abandoned.
     "CREATE FUNCTION railway_book(u text, t integer, c integer, o integer, d integer,"
     " may_wait boolean, req uuid, OUT booked_pnr bigint, OUT booked_seat integer,"
@@ -63,8 +118,13 @@ constexpr std::array<std::string_view, 8> statements = {
     " PERFORM pg_advisory_xact_lock(7243, hashtext(req::text));"
     " IF EXISTS (SELECT 1 FROM abandoned_requests a WHERE a.request_id = req) THEN"
     "  booked_status := 'x'; RETURN; END IF;"
-    " PERFORM 1 FROM trains r WHERE r.train_no = t AND r.cmpt = c FOR UPDATE;"
-    " IF NOT FOUND THEN RAISE EXCEPTION 'train % has no compartment %', t, c; END IF;"
+    " IF NOT EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
+    "  AND w.status = 'w') THEN"
+    "  SELECT f.booked_pnr, f.booked_seat INTO booked_pnr, booked_seat"
+    "   FROM railway_book_at_once(u, t, c, o, d, req) f;"
+    "  IF booked_pnr IS NOT NULL THEN booked_status := 'c'; RETURN; END IF;"
+    " END IF;"
+    " PERFORM railway_lock_compartment(t, c);"
     " IF EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
     "  AND w.status = 'w') THEN PERFORM railway_serve(t, c); END IF;"
     " booked_seat := railway_free_seat(t, c);"
@@ -76,25 +136,34 @@ constexpr std::array<std::string_view, 8> statements = {
     "  RETURNING pnr INTO booked_pnr;"
     " END $$",
 
-    // A cancellation of the user's booking; a freed seat goes to the first waiting for it.
+    // A cancellation of the user's booking; a freed seat goes to the first waiting for it. A
+    // held seat given back while nobody waits shares the compartment; all else takes it alone.
     // Nothing (all null) when the user holds no such booking; 'x' in gone_status: abandoned.
     "CREATE FUNCTION railway_cancel(u text, p bigint, req uuid, OUT gone_pnr bigint,"
     " OUT gone_train integer, OUT gone_origin integer, OUT gone_destination integer,"
     " OUT gone_cmpt integer, OUT gone_seat integer, OUT gone_status \"char\")"
     " LANGUAGE plpgsql SET search_path FROM CURRENT AS $$"
-    " DECLARE t integer; c integer; BEGIN"
+    " DECLARE t integer; c integer; was \"char\";"
+    " shared boolean := false; BEGIN"
     " PERFORM set_config('synchronous_commit', 'off', true);"
     " PERFORM pg_advisory_xact_lock(7243, hashtext(req::text));"
     " IF EXISTS (SELECT 1 FROM abandoned_requests a WHERE a.request_id = req) THEN"
     "  gone_status := 'x'; RETURN; END IF;"
-    " SELECT b.train_no, b.cmpt INTO t, c FROM bookings b WHERE b.pnr = p AND b.user_name = u;"
+    " SELECT b.train_no, b.cmpt, b.status INTO t, c, was FROM bookings b"
+    "  WHERE b.pnr = p AND b.user_name = u;"
     " IF NOT FOUND THEN RETURN; END IF;"
-    " PERFORM 1 FROM trains r WHERE r.train_no = t AND r.cmpt = c FOR UPDATE;"
+    " IF was = 'c' AND NOT EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
+    "  AND w.status = 'w') THEN"
+    "  BEGIN PERFORM railway_share_compartment(t, c); shared := true;"
+    "  EXCEPTION WHEN SQLSTATE 'RW001' THEN NULL; END;"
+    " END IF;"
+    " IF NOT shared THEN PERFORM railway_lock_compartment(t, c); END IF;"
     " DELETE FROM bookings b WHERE b.pnr = p AND b.user_name = u"
     "  RETURNING b.pnr, b.train_no, b.origin, b.destination, b.cmpt, b.seat, b.status"
     "  INTO gone_pnr, gone_train, gone_origin, gone_destination, gone_cmpt, gone_seat,"
     "  gone_status;"
-    " IF FOUND AND EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t AND w.cmpt = c"
+    " IF FOUND AND NOT shared AND EXISTS (SELECT 1 FROM bookings w WHERE w.train_no = t"
+    "  AND w.cmpt = c"
     "  AND w.status = 'w') THEN PERFORM railway_serve(t, c); END IF;"
     " END $$",
 
@@ -124,7 +193,7 @@ constexpr std::array<std::string_view, 8> statements = {
     " FOR k IN SELECT r.train_no, r.cmpt FROM trains r WHERE EXISTS (SELECT 1 FROM bookings w"
     "  WHERE w.train_no = r.train_no AND w.cmpt = r.cmpt AND w.status = 'w')"
     "  AND railway_free_seat(r.train_no, r.cmpt) IS NOT NULL ORDER BY 1, 2 LOOP"
-    "  PERFORM 1 FROM trains r WHERE r.train_no = k.train_no AND r.cmpt = k.cmpt FOR UPDATE;"
+    "  PERFORM railway_lock_compartment(k.train_no, k.cmpt);"
     "  served := railway_serve(k.train_no, k.cmpt);"
     "  FOR i IN 1 .. served LOOP what := 's'; train := k.train_no; RETURN NEXT; END LOOP;"
     " END LOOP; END $$",

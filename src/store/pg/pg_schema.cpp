@@ -195,7 +195,7 @@ std::string facts_sql() {
            may_read + ", " + may_write + ", current_database()::text";
 }
 
-// What versions 3 and 4 add to the tables of version 2.
+// What versions 3 to 5 add to the tables of version 2.
 [[nodiscard]] rows add_routines(connection& c) {
     if (rows r = c.exec(request_column); !r.ok()) return r;
     for (const std::string_view sql : routine_statements())
@@ -203,9 +203,9 @@ std::string facts_sql() {
     return c.exec("UPDATE schema_version SET version = " + std::to_string(schema_version));
 }
 
-// What version 4 changes of version 3: the same functions, made over to do the same work in
-// less time under the compartment's lock. A role that may not replace them (not their owner)
-// gets an error 42501 and uses them as they are.
+// What this version changes of versions 3 and 4: the same functions, made over to do the same
+// work with less time under the compartment's lock, and most of it with the lock shared. A role
+// that may not replace them (not their owner) gets an error 42501 and uses them as they are.
 [[nodiscard]] rows replace_routines(connection& c) {
     constexpr std::string_view create = "CREATE FUNCTION ";
     for (const std::string_view sql : routine_statements()) {
@@ -293,7 +293,7 @@ class schema_start {
                 c_, "holds railway data of an unknown version (" + std::to_string(*version) + ").");
         if (const std::string missing = outside(our_relations, f_.relations); !missing.empty())
             return only_some(missing);
-        if (*version == 3) return of_version_3();
+        if (*version < schema_version) return of_older_functions();
         if (use_ == schema_use::write && !f_.may_write) return no_grant();
         return {schema_state::ready, {}};
     }
@@ -317,9 +317,9 @@ class schema_start {
         return {schema_state::upgraded, {}};
     }
 
-    // The functions of version 3 do what this version's do, only more slowly: made over by a
+    // The functions of versions 3 and 4 do what this version's do, only more slowly: made over by a
     // desk that may replace them, used as they are by one that may not.
-    schema_check of_version_3() {
+    schema_check of_older_functions() {
         if (use_ == schema_use::write && !f_.may_write) return no_grant();
         if (use_ == schema_use::read || !f_.may_create_in_schema) return {schema_state::ready, {}};
         if (const rows r = c_.exec("SAVEPOINT railway_routines"); !r.ok()) return failed(r);

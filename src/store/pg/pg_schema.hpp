@@ -13,9 +13,11 @@
 namespace railway::pg {
 
 // The version these sources make and read. Version 1 kept the tables in schema public;
-// version 2 had no functions for the changes (pg_routines) and no request ids; version 3's
-// functions did the same work as version 4's in more time under the compartment's lock.
-inline constexpr int schema_version = 4;
+// version 2 had no functions for the changes (pg_routines) and no request ids; the functions
+// of versions 3 and 4 did the same work as version 5's, but every booking and cancellation took
+// its compartment alone (version 3's for longer), so that desks on one compartment went one at
+// a time.
+inline constexpr int schema_version = 5;
 
 enum class schema_state {
     // There were no railway tables; they are made now.

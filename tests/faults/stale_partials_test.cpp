@@ -14,6 +14,7 @@
 #include "store/text_store.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/mem_file_system.hpp"
+#include "support/stored_booking.hpp"
 #include "support/temp_dir.hpp"
 #include "support/whole_file.hpp"
 
@@ -37,7 +38,8 @@ using files = std::map<std::string, std::string>;
 
 railway_records sample() {
     railway_records r;
-    r.accounts = {{"alice1", "$tok1", {{first_pnr, 12684, 2, {3, 29}, status_confirmed, 1}}}};
+    r.accounts = {
+        {"alice1", "$tok1", {stored_booking(first_pnr, 12684, 2, {3, 29}, status_confirmed, 1)}}};
     r.next_pnr = first_pnr + 1;
     return r;
 }

@@ -86,7 +86,8 @@ TEST_F(shared_compartment_test, a_seat_an_open_cancellation_gives_back_is_not_ta
     ASSERT_EQ(gone.integer(0, 0), 1);
     const int pid = store->session_pid();
     auto booking = std::async(std::launch::async, [&] { return store->book(request("alice1")); });
-    ASSERT_TRUE(wait_until_blocked(pid)) << "the full compartment is decided after the cancellation";
+    ASSERT_TRUE(wait_until_blocked(pid))
+        << "the full compartment is decided after the cancellation";
     ASSERT_TRUE(admin.exec("COMMIT").ok());
 
     const booking_result freed = booking.get();

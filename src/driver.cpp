@@ -25,7 +25,7 @@ void show_start(console& con, const open_report& report) {
 }
 
 void shutdown(desk& d) {
-    const bool saved = d.store.save_at_exit();
+    const bool saved = d.store.save_at_exit().ok();
     d.con.clear();
     d.con.write("\n\t\t\t THANK YOU FOR\t");
     if (!saved) d.con.write("\n\t\tWARNING : The train state could not be saved.\n");

@@ -113,8 +113,8 @@ class reservation_store {
     // waiting for that compartment.
     [[nodiscard]] virtual cancel_result cancel(std::string_view user, const passenger& listed) = 0;
 
-    // What Exit writes; false when it could not all be written.
-    [[nodiscard]] virtual bool save_at_exit() = 0;
+    // What Exit writes; a failure when it could not all be written.
+    [[nodiscard]] virtual io_result<void> save_at_exit() = 0;
 
     // Once the store can take no more writes safely (the text files' directory was moved away
     // while the desk ran), the one line that says so; the desk then ends.

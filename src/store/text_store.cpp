@@ -97,13 +97,17 @@ io_result<void> text_store::save_train(train_id t) {
 
 // What is clean holds the bytes a write would give it, so only the rest is written. A store
 // that may not write (refused, or its directory gone) says so even with nothing to write.
-bool text_store::save_at_exit() {
+io_result<void> text_store::save_at_exit() {
     const auto operation = hold_operation();
-    if (!operation || !settled() || !may_write()) return false;
-    bool ok = !pnr_dirty_ || save_pnr().ok();
-    for (const train_id t : all_trains)
-        if (train_dirty_[index_of(t)]) ok = save_train(t).ok() && ok;
-    return ok;
+    if (!operation || !settled() || !may_write()) return io_error(ESTALE);
+    // Every file is tried, whatever became of the others; the first failure is said.
+    io_result<void> saved = pnr_dirty_ ? save_pnr() : io_result<void>{};
+    for (const train_id t : all_trains) {
+        if (!train_dirty_[index_of(t)]) continue;
+        const io_result<void> train = save_train(t);
+        if (saved) saved = train;
+    }
+    return saved;
 }
 
 io_result<bool> text_store::account_exists(std::string_view user) {

@@ -72,7 +72,7 @@ void prepare_desk(prepared& p) {
                            all_compartments[static_cast<std::size_t>(k % 4)], 'c'),
                     guest);
     }
-    require(store.save_at_exit(), "Exit");
+    require(store.save_at_exit().ok(), "Exit");
 }
 
 // The desk, then train 0's file lost its state, as after a damaged disk: the start rebuilds it.

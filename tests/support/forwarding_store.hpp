@@ -29,7 +29,7 @@ class forwarding_store : public reservation_store {
     cancel_result cancel(std::string_view user, const passenger& listed) override {
         return inner_.cancel(user, listed);
     }
-    bool save_at_exit() override { return inner_.save_at_exit(); }
+    io_result<void> save_at_exit() override { return inner_.save_at_exit(); }
     std::vector<std::string> check_invariants() override { return inner_.check_invariants(); }
     std::string where() const override { return inner_.where(); }
     snapshot_result report_snapshot() override { return inner_.report_snapshot(); }

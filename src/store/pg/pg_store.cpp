@@ -292,10 +292,10 @@ std::string pg_store::where() const {
     return "the " + conn_.where();
 }
 
-bool pg_store::save_at_exit() {
+io_result<void> pg_store::save_at_exit() {
     // Every change was committed when it was made; nothing waits for Exit.
     conn_.disconnect();
-    return true;
+    return {};
 }
 
 }  // namespace railway

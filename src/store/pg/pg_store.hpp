@@ -27,7 +27,7 @@ class pg_store final : public reservation_store {
     [[nodiscard]] io_result<bool> compartment_full(train_id train, compartment cmpt) override;
     [[nodiscard]] booking_result book(const booking_request& r) override;
     [[nodiscard]] cancel_result cancel(std::string_view user, const passenger& listed) override;
-    [[nodiscard]] bool save_at_exit() override;
+    [[nodiscard]] io_result<void> save_at_exit() override;
     [[nodiscard]] std::vector<std::string> check_invariants() override;
     [[nodiscard]] std::string where() const override;
     [[nodiscard]] snapshot_result report_snapshot() override;

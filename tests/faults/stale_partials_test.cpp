@@ -3,7 +3,6 @@
 // and the export is written all the same; a link planted in a partial directory is never
 // followed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <set>
 
 #include "store/text_store.hpp"
+#include "support/dead_pid.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/mem_file_system.hpp"
 #include "support/stored_booking.hpp"
@@ -22,15 +22,6 @@ namespace railway::testing {
 namespace {
 
 using files = std::map<std::string, std::string>;
-
-// A process that ran and is gone: its pid names nobody now.
-[[nodiscard]] pid_t a_dead_pid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    (void)::waitpid(child, &status, 0);
-    return child;
-}
 
 [[nodiscard]] std::string partial_of(const std::string& dir, pid_t pid) {
     return dir + std::string(partial_dir_infix) + std::to_string(pid);

@@ -3,7 +3,6 @@
 #include "store/pg/pg_transfer.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "store/account_format.hpp"
 #include "store/text_store.hpp"
+#include "support/dead_pid.hpp"
 #include "support/pg_scratch.hpp"
 #include "support/stored_booking.hpp"
 #include "support/temp_dir.hpp"
@@ -319,15 +319,6 @@ TEST_F(pg_transfer_test, an_export_larger_than_its_reads_gives_each_account_its_
         EXPECT_EQ(read_text(layout.account_path(users[u])), format_account(expected)) << users[u];
     }
     EXPECT_EQ(read_text(layout.pnr_path()), format_pnr(first_pnr + 3 * each));
-}
-
-// A process that ran and is gone: its pid names nobody now.
-[[nodiscard]] pid_t a_dead_pid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    (void)::waitpid(child, &status, 0);
-    return child;
 }
 
 // An export killed half-way leaves DIR.partial-PID; the next export to DIR takes it away (and

@@ -13,8 +13,9 @@
 
 namespace railway {
 
-// The threads a start shares its work among on this machine: a few, since each costs the
-// start a tenth of a millisecond to make.
+// The threads a start shares its work among on this machine: up to one per train, since the
+// start's widest work is a waiting list per train, and each thread costs the start a tenth of
+// a millisecond to make.
 [[nodiscard]] unsigned start_threads();
 
 class worker_pool {
@@ -29,8 +30,10 @@ class worker_pool {
     [[nodiscard]] unsigned size() const { return size_; }
     // Calls work(k) once for each k below pieces, on the caller's thread and the pool's, and
     // returns once every call has returned. What the first call to throw threw is thrown
-    // again here.
+    // again here. Threads are made for the run only up to width, the caller's counted: a run
+    // too small to pay for them all makes fewer, and a wider run later makes the rest.
     void run(std::size_t pieces, const std::function<void(std::size_t)>& work);
+    void run(std::size_t pieces, const std::function<void(std::size_t)>& work, unsigned width);
     // The threads end as soon as they are idle, while the caller goes on with work of its own;
     // the pool waits for them only when it goes. A later run makes new ones.
     void let_go();

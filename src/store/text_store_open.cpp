@@ -187,7 +187,8 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     const std::size_t pieces =
         waiting >= lists_shared_from ? std::min<std::size_t>(pool.size(), train_count) : 1;
     std::array<train_file_found, train_count> found{};
-    pool.run(pieces, [&](std::size_t k) {
+    // The pool's last run at a start: its threads end as they finish.
+    pool.run_then_let_go(pieces, [&](std::size_t k) {
         read_buffer text;
         for (std::size_t i = k; i < train_count; i += pieces)
             found[i] = compare_train_file(fs_, root_dir(),

@@ -32,6 +32,27 @@ void worker_pool::run(std::size_t pieces, const std::function<void(std::size_t)>
     run(pieces, work, size_);
 }
 
+void worker_pool::run_then_let_go(std::size_t pieces,
+                                  const std::function<void(std::size_t)>& work) {
+    {
+        const std::lock_guard lock(mutex_);
+        last_run_ = true;
+    }
+    // A thread that woke only once every piece was taken waits again: let_go() ends it.
+    const auto after = [this] {
+        let_go();
+        const std::lock_guard lock(mutex_);
+        last_run_ = false;
+    };
+    try {
+        run(pieces, work);
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+}
+
 void worker_pool::run(std::size_t pieces, const std::function<void(std::size_t)>& work,
                       unsigned width) {
     if (pieces == 0) return;
@@ -66,6 +87,8 @@ void worker_pool::serve(const std::stop_token& stop) {
                 return;
         }
         take_pieces();
+        const std::lock_guard lock(mutex_);
+        if (last_run_) return;
     }
 }
 

@@ -37,6 +37,10 @@ class worker_pool {
     // The threads end as soon as they are idle, while the caller goes on with work of its own;
     // the pool waits for them only when it goes. A later run makes new ones.
     void let_go();
+    // A run, then let_go(), for the caller's last run: each thread ends as soon as it finds no
+    // piece left to take, while the others still do theirs, so that none is left to end once
+    // the run is over.
+    void run_then_let_go(std::size_t pieces, const std::function<void(std::size_t)>& work);
 
   private:
     void serve(const std::stop_token& stop);
@@ -53,6 +57,8 @@ class worker_pool {
     std::size_t next_ = 0;
     std::size_t unfinished_ = 0;
     std::exception_ptr failure_;
+    // Set for a run after which the threads are let go.
+    bool last_run_ = false;
     // Last, so that they stop before what they use goes.
     std::vector<std::jthread> threads_;
     std::vector<std::jthread> leaving_;

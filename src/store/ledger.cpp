@@ -121,9 +121,20 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
             names_.emplace_back(user);
             last_user_ = user;
         }
-        runs_.front().lists[t].push_back(
-            {p.PNR, static_cast<std::uint32_t>(names_.size() - 1), cmpt});
+        runs_.front().add(t, {p.PNR, static_cast<std::uint32_t>(names_.size() - 1), cmpt});
     }
+}
+
+void ledger_builder::waiting_run::add(int train, const waiting_entry& w) {
+    std::vector<waiting_entry>& list = lists[train];
+    if (list.empty()) {
+        lowest[train] = highest[train] = w.PNR;
+    } else {
+        lowest[train] = std::min(lowest[train], w.PNR);
+        highest[train] = std::max(highest[train], w.PNR);
+    }
+    ++waiting_for[train][slot_of(w.cmpt)];
+    list.push_back(w);
 }
 
 std::unique_ptr<record_visitor> ledger_builder::another() const {
@@ -269,11 +280,10 @@ std::vector<waitlist> ledger_builder::waiting_list(int train, std::vector<waitin
     long long lowest = std::numeric_limits<long long>::max();
     long long highest = std::numeric_limits<long long>::min();
     for (const waiting_run& run : runs_) {
+        if (run.lists[train].empty()) continue;
         size += run.lists[train].size();
-        for (const waiting_entry& w : run.lists[train]) {
-            lowest = std::min(lowest, w.PNR);
-            highest = std::max(highest, w.PNR);
-        }
+        lowest = std::min(lowest, run.lowest[train]);
+        highest = std::max(highest, run.highest[train]);
     }
     std::vector<waitlist> list;
     if (size == 0 || place_by_pnr(train, size, lowest, highest, list)) {
@@ -307,7 +317,8 @@ void ledger_builder::hold_seats() {
 
 void ledger_builder::count_waiting(int train) {
     for (const waiting_run& run : runs_)
-        for (const waiting_entry& w : run.lists[train]) ++l_.waiting_for[train][slot_of(w.cmpt)];
+        for (std::size_t slot = 0; slot < run.waiting_for[train].size(); ++slot)
+            l_.waiting_for[train][slot] += run.waiting_for[train][slot];
 }
 
 bool ledger_builder::shares_lists() const {

@@ -112,6 +112,27 @@ io_result<std::string_view> read_file_into(file_system& fs, const held_dir& at,
     return read_open_file(fs, f.get(), into);
 }
 
+io_result<bool> read_file_in_pieces(file_system& fs, const held_dir& at, std::string_view below,
+                                    std::span<char> into,
+                                    const std::function<bool(std::string_view)>& take) {
+    unique_file f(fs, fs.open(at, below, O_RDONLY | O_NONBLOCK, 0));
+    if (!f.valid()) return f.failure();
+    const auto info = fs.fstat(f.get());
+    if (!info) return info.failure();
+    if (info->kind != file_kind::regular) return io_error(not_regular_error(info->kind));
+    std::size_t total = 0;
+    for (;;) {
+        const io_result<std::size_t> n = fs.read(f.get(), into);
+        if (!n) return n.failure();
+        if (*n == 0) return true;
+        total += *n;
+        if (total > max_file_size) return io_error(EFBIG);
+        if (!take(std::string_view(into.data(), *n))) return false;
+        // As a whole read ends: a short read at the size the file said is its end.
+        if (total == info->size && *n < into.size()) return true;
+    }
+}
+
 io_result<std::string_view> read_open_file(file_system& fs, int fd, read_buffer& into) {
     constexpr std::size_t chunk = 16384;
     into.size_ = 0;

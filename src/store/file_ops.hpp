@@ -3,8 +3,10 @@
 // directory named "" is the held directory itself). A write either reaches the disk whole or
 // leaves the old file as it was; the callers learn which.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,12 @@ class read_buffer {
 // that buffer.
 [[nodiscard]] io_result<std::string_view> read_file_into(file_system& fs, const held_dir& at,
                                                          std::string_view below, read_buffer& into);
+// The file's bytes in turn, in pieces of at most into.size() bytes, each given to take until it
+// says false, with the refusals of read_file_into: true when take was given the whole file and
+// took every piece of it.
+[[nodiscard]] io_result<bool> read_file_in_pieces(
+    file_system& fs, const held_dir& at, std::string_view below, std::span<char> into,
+    const std::function<bool(std::string_view)>& take);
 // The same of a file the caller has opened, read from where it stands.
 [[nodiscard]] io_result<std::string_view> read_open_file(file_system& fs, int fd,
                                                          read_buffer& into);

@@ -50,14 +50,27 @@ scan_outcome scan_run(file_system& fs, const held_dir& root, std::span<const acc
     return {};
 }
 
-// Threads pay for themselves from a few hundred files on; four runs a thread even out files
-// of different lengths.
-std::size_t runs_for(std::size_t files, const file_system& fs, const worker_pool& pool) {
+// How many runs the listing is read in, and on how many threads.
+struct runs_of_files {
+    std::size_t runs = 1;
+    unsigned threads = 1;
+};
+
+// Threads pay for themselves from a few hundred files on, the first eight of them; each past
+// those only once it has about a hundred and twenty-five files of its own. Four runs a thread
+// even out files of different lengths.
+runs_of_files runs_for(std::size_t files, const file_system& fs, const worker_pool& pool) {
     constexpr std::size_t fewest_files = 256;
     constexpr std::size_t files_per_run = 32;
     constexpr std::size_t runs_per_thread = 4;
-    if (pool.size() == 1 || fs.concurrent_readers() < pool.size() || files < fewest_files) return 1;
-    return std::min(files / files_per_run, std::size_t{pool.size()} * runs_per_thread);
+    constexpr std::size_t first_threads = 8;
+    constexpr std::size_t files_per_further_thread = 125;
+    if (pool.size() == 1 || fs.concurrent_readers() < pool.size() || files < fewest_files)
+        return {};
+    const std::size_t threads = std::min<std::size_t>(
+        pool.size(), std::max(first_threads, files / files_per_further_thread));
+    return {std::min(files / files_per_run, threads * runs_per_thread),
+            static_cast<unsigned>(threads)};
 }
 
 }  // namespace
@@ -70,17 +83,20 @@ scan_outcome scan_accounts(file_system& fs, const held_dir& root, record_visitor
     files.reserve(names->size());
     for (const std::string& name : *names)
         if (const auto user = account_of_file(name)) files.push_back({name, *user});
-    const std::size_t runs = runs_for(files.size(), fs, pool);
+    const auto [runs, threads] = runs_for(files.size(), fs, pool);
     if (runs == 1) return scan_run(fs, root, files, visit);
     std::vector<std::unique_ptr<record_visitor>> seen(runs);
     std::vector<scan_outcome> outcomes(runs);
     const std::span<const account_file> all(files);
-    pool.run(runs, [&](std::size_t k) {
-        const std::size_t first = all.size() * k / runs;
-        const std::size_t last = all.size() * (k + 1) / runs;
-        seen[k] = visit.another();
-        outcomes[k] = scan_run(fs, root, all.subspan(first, last - first), *seen[k]);
-    });
+    pool.run(
+        runs,
+        [&](std::size_t k) {
+            const std::size_t first = all.size() * k / runs;
+            const std::size_t last = all.size() * (k + 1) / runs;
+            seen[k] = visit.another();
+            outcomes[k] = scan_run(fs, root, all.subspan(first, last - first), *seen[k]);
+        },
+        threads);
     // In the order of the listing, as one thread would have met them.
     for (std::size_t k = 0; k < runs; ++k) {
         if (!outcomes[k].ok) return outcomes[k];
@@ -105,9 +121,20 @@ void ledger_builder::booking(std::string_view user, const passenger& p) {
             names_.emplace_back(user);
             last_user_ = user;
         }
-        runs_.front().lists[t].push_back(
-            {p.PNR, static_cast<std::uint32_t>(names_.size() - 1), cmpt});
+        runs_.front().add(t, {p.PNR, static_cast<std::uint32_t>(names_.size() - 1), cmpt});
     }
+}
+
+void ledger_builder::waiting_run::add(int train, const waiting_entry& w) {
+    std::vector<waiting_entry>& list = lists[train];
+    if (list.empty()) {
+        lowest[train] = highest[train] = w.PNR;
+    } else {
+        lowest[train] = std::min(lowest[train], w.PNR);
+        highest[train] = std::max(highest[train], w.PNR);
+    }
+    ++waiting_for[train][slot_of(w.cmpt)];
+    list.push_back(w);
 }
 
 std::unique_ptr<record_visitor> ledger_builder::another() const {
@@ -253,11 +280,10 @@ std::vector<waitlist> ledger_builder::waiting_list(int train, std::vector<waitin
     long long lowest = std::numeric_limits<long long>::max();
     long long highest = std::numeric_limits<long long>::min();
     for (const waiting_run& run : runs_) {
+        if (run.lists[train].empty()) continue;
         size += run.lists[train].size();
-        for (const waiting_entry& w : run.lists[train]) {
-            lowest = std::min(lowest, w.PNR);
-            highest = std::max(highest, w.PNR);
-        }
+        lowest = std::min(lowest, run.lowest[train]);
+        highest = std::max(highest, run.highest[train]);
     }
     std::vector<waitlist> list;
     if (size == 0 || place_by_pnr(train, size, lowest, highest, list)) {
@@ -291,7 +317,8 @@ void ledger_builder::hold_seats() {
 
 void ledger_builder::count_waiting(int train) {
     for (const waiting_run& run : runs_)
-        for (const waiting_entry& w : run.lists[train]) ++l_.waiting_for[train][slot_of(w.cmpt)];
+        for (std::size_t slot = 0; slot < run.waiting_for[train].size(); ++slot)
+            l_.waiting_for[train][slot] += run.waiting_for[train][slot];
 }
 
 bool ledger_builder::shares_lists() const {

@@ -107,6 +107,13 @@ class ledger_builder final : public record_visitor {
     struct waiting_run {
         std::array<std::vector<waiting_entry>, train_count> lists;
         std::uint32_t first_name = 0;
+        // Per train, kept as the entries come, so that finish() does not pass over a million
+        // of them again to learn it: how many wait for each compartment, and the lowest and
+        // highest PNR of a list that is not empty.
+        std::array<std::array<int, compartment_count>, train_count> waiting_for{};
+        std::array<long long, train_count> lowest{};
+        std::array<long long, train_count> highest{};
+        void add(int train, const waiting_entry& w);
     };
     // A confirmed booking's seat, in the order read. The seats are held once every run is in,
     // so that a seat held twice is said where one visitor reading every file would say it.
@@ -129,8 +136,7 @@ class ledger_builder final : public record_visitor {
                                     long long highest, std::vector<waitlist>& list) const;
     void sort_waiting(std::vector<waiting_entry>& list, std::vector<waiting_entry>& scratch) const;
     void hold_seats();
-    // How many of the train's waiting bookings wait for each compartment; before
-    // waiting_list empties the runs' lists.
+    // How many of the train's waiting bookings wait for each compartment.
     void count_waiting(int train);
 
     ledger l_;

@@ -2,6 +2,8 @@
 // state files hold, then make it agree with the account files, which are the record of every
 // booking. A stop at any instant (even between two writes of one booking) is made whole here.
 #include <algorithm>
+#include <memory>
+#include <span>
 
 #include "store/data_dir_start.hpp"
 #include "store/file_ops.hpp"
@@ -163,10 +165,16 @@ namespace {
 enum class train_file_found { as_exit_writes, same_state, differs };
 
 train_file_found compare_train_file(file_system& fs, const held_dir& root, std::string_view below,
-                                    const train_state& t, read_buffer& text) {
+                                    const train_state& t, std::span<char> piece) {
+    // The file as Exit would write it: the usual case, and the cheap one, compared as it is
+    // read, so that the file of a long list is never held whole.
+    train_text_match match(t);
+    const auto matched = read_file_in_pieces(fs, root, below, piece,
+                                             [&](std::string_view p) { return match.take(p); });
+    if (!matched) return train_file_found::differs;
+    if (*matched && match.whole()) return train_file_found::as_exit_writes;
+    read_buffer text;
     const auto read = read_file_into(fs, root, below, text);
-    // The file as Exit would write it: the usual case, and the cheap one.
-    if (read && formats_as(*read, t)) return train_file_found::as_exit_writes;
     const auto parsed = read ? parse_train_state(*read) : std::nullopt;
     // The same state in other white space: nothing to repair, but not Exit's bytes.
     if (parsed && !parsed->damaged && parsed->state == t) return train_file_found::same_state;
@@ -187,12 +195,14 @@ void text_store::reconcile(ledger& l, bool counter_read, std::vector<std::string
     const std::size_t pieces =
         waiting >= lists_shared_from ? std::min<std::size_t>(pool.size(), train_count) : 1;
     std::array<train_file_found, train_count> found{};
-    pool.run(pieces, [&](std::size_t k) {
-        read_buffer text;
+    // The pool's last run at a start: its threads end as they finish.
+    pool.run_then_let_go(pieces, [&](std::size_t k) {
+        constexpr std::size_t piece_size = 128 << 10;
+        const auto piece = std::make_unique_for_overwrite<char[]>(piece_size);
         for (std::size_t i = k; i < train_count; i += pieces)
             found[i] = compare_train_file(fs_, root_dir(),
                                           data_dir_layout::train_below(static_cast<int>(i)),
-                                          trains_[i], text);
+                                          trains_[i], std::span<char>(piece.get(), piece_size));
     });
     for (const train_id t : all_trains) {
         const int i = index_of(t);

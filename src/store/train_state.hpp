@@ -51,6 +51,30 @@ struct train_state {
 // that a start finds so needs neither parsing nor a rewrite.
 [[nodiscard]] bool formats_as(std::string_view text, const train_state& t);
 
+// The same of a text given in pieces as a file is read, so that a file of a long list is
+// compared without being held whole: wherever the pieces are cut, the answer is the one
+// formats_as gives of the whole text.
+class train_text_match {
+  public:
+    explicit train_text_match(const train_state& t) : t_(t) {}
+    // The next bytes of the text; false as soon as it cannot be the train's.
+    bool take(std::string_view piece);
+    // Once the last piece was taken: whether the whole text was format_train_state(t).
+    [[nodiscard]] bool whole() const;
+
+  private:
+    // Whole lines, each ending in a line break.
+    [[nodiscard]] bool take_lines(std::string_view lines);
+
+    const train_state& t_;
+    bool header_taken_ = false;
+    // Entries of the list matched so far.
+    std::size_t entries_taken_ = 0;
+    bool same_ = true;
+    // The start of a line that the last piece cut.
+    std::string cut_;
+};
+
 struct parsed_train_state {
     train_state state;
     // Set when the file held something that could not be taken as it stood.

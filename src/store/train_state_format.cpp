@@ -77,12 +77,51 @@ bool take_name(std::string_view& text, const short_name& name) {
 }  // namespace
 
 bool formats_as(std::string_view text, const train_state& t) {
-    for (const int n : t.taken)
-        if (!take_number(text, n, ' ')) return false;
-    if (!take_number(text, t.nw(), '\n')) return false;
-    for (const waitlist& w : t.wt)
-        if (!take_name(text, w.p_user) || !take_number(text, w.PNR, '\n')) return false;
-    return text.empty();
+    train_text_match match(t);
+    return match.take(text) && match.whole();
+}
+
+bool train_text_match::take_lines(std::string_view lines) {
+    if (!header_taken_ && !lines.empty()) {
+        for (const int n : t_.taken)
+            if (!take_number(lines, n, ' ')) return false;
+        if (!take_number(lines, t_.nw(), '\n')) return false;
+        header_taken_ = true;
+    }
+    while (!lines.empty()) {
+        if (entries_taken_ == t_.wt.size()) return false;
+        const waitlist& w = t_.wt[entries_taken_++];
+        if (!take_name(lines, w.p_user) || !take_number(lines, w.PNR, '\n')) return false;
+    }
+    return true;
+}
+
+bool train_text_match::take(std::string_view piece) {
+    // Longer than any line the format writes (four counters and a count, or a name and a PNR).
+    constexpr std::size_t longest_line = 64;
+    if (!same_) return false;
+    const std::size_t last_break = piece.rfind('\n');
+    if (last_break == std::string_view::npos) {
+        cut_.append(piece);
+        same_ = cut_.size() <= longest_line;
+        return same_;
+    }
+    if (!cut_.empty()) {
+        const std::size_t first_break = piece.find('\n');
+        cut_.append(piece.substr(0, first_break + 1));
+        same_ = take_lines(cut_);
+        cut_.clear();
+        piece.remove_prefix(first_break + 1);
+    }
+    const std::size_t whole_lines = piece.rfind('\n') + 1;
+    same_ = same_ && take_lines(piece.substr(0, whole_lines));
+    cut_.assign(piece.substr(whole_lines));
+    same_ = same_ && cut_.size() <= longest_line;
+    return same_;
+}
+
+bool train_text_match::whole() const {
+    return same_ && header_taken_ && entries_taken_ == t_.wt.size() && cut_.empty();
 }
 
 std::optional<parsed_train_state> parse_train_state(std::string_view text) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "catalogue/catalogue.hpp"
+
 namespace railway {
 
 unsigned start_threads() {
-    constexpr unsigned most = 8;
+    constexpr unsigned most = train_count;
     return std::clamp(std::thread::hardware_concurrency(), 1u, most);
 }
 
@@ -27,8 +29,35 @@ void worker_pool::let_go() {
 }
 
 void worker_pool::run(std::size_t pieces, const std::function<void(std::size_t)>& work) {
+    run(pieces, work, size_);
+}
+
+void worker_pool::run_then_let_go(std::size_t pieces,
+                                  const std::function<void(std::size_t)>& work) {
+    {
+        const std::lock_guard lock(mutex_);
+        last_run_ = true;
+    }
+    // A thread that woke only once every piece was taken waits again: let_go() ends it.
+    const auto after = [this] {
+        let_go();
+        const std::lock_guard lock(mutex_);
+        last_run_ = false;
+    };
+    try {
+        run(pieces, work);
+    } catch (...) {
+        after();
+        throw;
+    }
+    after();
+}
+
+void worker_pool::run(std::size_t pieces, const std::function<void(std::size_t)>& work,
+                      unsigned width) {
     if (pieces == 0) return;
-    if (size_ == 1 || pieces == 1) {
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>({size_, width, pieces}));
+    if (threads <= 1) {
         for (std::size_t k = 0; k < pieces; ++k) work(k);
         return;
     }
@@ -40,11 +69,9 @@ void worker_pool::run(std::size_t pieces, const std::function<void(std::size_t)>
         unfinished_ = pieces;
         failure_ = nullptr;
     }
-    if (threads_.empty())
-        for (unsigned k = 1; k < size_; ++k)
-            threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
-    else
-        wake_.notify_all();
+    wake_.notify_all();
+    while (threads_.size() + 1 < threads)
+        threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
     take_pieces();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return unfinished_ == 0; });
@@ -60,6 +87,8 @@ void worker_pool::serve(const std::stop_token& stop) {
                 return;
         }
         take_pieces();
+        const std::lock_guard lock(mutex_);
+        if (last_run_) return;
     }
 }
 

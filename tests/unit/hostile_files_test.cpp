@@ -1,10 +1,14 @@
-// Whole-file reads and durable writes where someone has put a link, a FIFO, a socket, a
-// directory or a device in place of a file: nothing is read from it or written through it,
-// and a write puts a regular file of the desk's own in its place.
+// Reads of a file, whole or in pieces, and durable writes where someone has put a link, a FIFO,
+// a socket, a directory or a device in place of a file: nothing is read from it or written
+// through it, and a write puts a regular file of the desk's own in its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "store/file_ops.hpp"
 #include "support/bounded_run.hpp"
@@ -44,21 +48,61 @@ class hostile_files : public ::testing::Test {
     held_dir at;
 };
 
-TEST_F(hostile_files, read_file_reads_only_a_regular_file_and_never_blocks) {
-    for (const hostile_name& h : hostile_names()) {
-        const fs::path name =
-            root_path() / (std::string("t") + std::to_string(int(h.kind)) + ".txt");
-        ASSERT_TRUE(make_hostile(h.kind, name, outside())) << h.label;
-        const auto error = run_bounded([&] {
-            const auto text = read_file(pfs, at, name.filename().string());
-            if (text) return 200;
-            if (text.failure().kind != io_error_kind::io_error) return 201;
-            return text.failure().error;
-        });
-        ASSERT_TRUE(error) << h.label << ": the read blocked";
-        EXPECT_EQ(*error, read_error_of(h.kind)) << h.label;
+TEST_F(hostile_files, a_read_whole_or_in_pieces_reads_only_a_regular_file_and_never_blocks) {
+    // Each way a file is read: whole, or in pieces as a start compares a train file.
+    const auto whole = [&](std::string_view name) -> io_result<bool> {
+        const auto text = read_file(pfs, at, name);
+        if (!text) return text.failure();
+        return true;
+    };
+    const auto in_pieces = [&](std::string_view name) {
+        std::array<char, 4> piece{};
+        return read_file_in_pieces(pfs, at, name, piece, [](std::string_view) { return true; });
+    };
+    for (const bool pieces : {false, true}) {
+        for (const hostile_name& h : hostile_names()) {
+            const std::string label = std::string(h.label) + (pieces ? ", in pieces" : ", whole");
+            const fs::path name = root_path() / (std::string("t") + std::to_string(int(h.kind)) +
+                                                 (pieces ? "p" : "") + ".txt");
+            ASSERT_TRUE(make_hostile(h.kind, name, outside())) << label;
+            const auto error = run_bounded([&] {
+                const std::string file = name.filename().string();
+                const io_result<bool> read = pieces ? in_pieces(file) : whole(file);
+                if (read) return 200;
+                if (read.failure().kind != io_error_kind::io_error) return 201;
+                return read.failure().error;
+            });
+            ASSERT_TRUE(error) << label << ": the read blocked";
+            EXPECT_EQ(*error, read_error_of(h.kind)) << label;
+        }
     }
     expect_outside_untouched("reads");
+}
+
+TEST_F(hostile_files, a_file_read_in_pieces_is_given_in_order_until_no_more_is_wanted) {
+    const std::string text = "0 0 0 0 2\nalice1 1000000004\nbobby22 1000000005\n";
+    write_text(root_path() / "t3.txt", text);
+    std::array<char, 5> piece{};
+    std::string given;
+    std::size_t largest = 0;
+    const auto all = read_file_in_pieces(pfs, at, "t3.txt", piece, [&](std::string_view p) {
+        given += p;
+        largest = std::max(largest, p.size());
+        return true;
+    });
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(*all);
+    EXPECT_EQ(given, text);
+    EXPECT_LE(largest, piece.size());
+    // Told to stop after the first piece, it reads no further and says it stopped.
+    std::size_t pieces = 0;
+    const auto stopped = read_file_in_pieces(pfs, at, "t3.txt", piece, [&](std::string_view) {
+        ++pieces;
+        return false;
+    });
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(*stopped);
+    EXPECT_EQ(pieces, 1u);
 }
 
 TEST_F(hostile_files, a_write_renames_a_regular_file_over_the_name_never_writes_through_it) {

@@ -62,32 +62,64 @@ INSTANTIATE_TEST_SUITE_P(
             "more_entries_than_nw", "0 0 0 0 1\nalice1 7\nbobby22 8\n", true, {{"alice1", 7}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(train_state_format, formats_as_knows_the_bytes_format_gives) {
+// Texts beside the state they are compared with: what format_train_state gives of each of a
+// few states, and near misses of one state's text.
+struct format_case {
+    train_state t;
+    std::string text;
+    bool formats = false;
+};
+
+std::vector<format_case> format_cases() {
+    std::vector<format_case> cases;
     const train_state states[] = {
         {},
         {{60, 0, 7, 59}, {{"alice1", 1000000004}, {"abcdefghijklmnop", 0}}},
         {{0, 0, 0, 1}, {{"bobby22", -5}, {"carol333", pnr_exhausted}}},
     };
-    for (const train_state& t : states) EXPECT_TRUE(formats_as(format_train_state(t), t));
-
+    for (const train_state& t : states) cases.push_back({t, format_train_state(t), true});
     const train_state t{{1, 2, 3, 60}, {{"alice1", 1000000004}, {"bobby22", 0}}};
-    ASSERT_EQ(format_train_state(t), "1 2 3 60 2\nalice1 1000000004\nbobby22 0\n");
-    for (const char* other : {"1 2 3 60 2\nalice1 1000000004\nbobby22 0",      // no last line end
-                              "1 2 3 60 2\nalice1 1000000004\nbobby22 0\n\n",  // one more
-                              "1 2 3 60 2\r\nalice1 1000000004\r\nbobby22 0\r\n",
-                              "1 2 3 60 2\nalice1 01000000004\nbobby22 0\n",
-                              "1 2 3 60 2\nalice1 +1000000004\nbobby22 0\n",
-                              "1 2 3 60 2\nalice1 1000000004\nbobby22 -0\n",
-                              "1 2 3 60 2\nalice1 1000000004\nbobby22 00\n",
-                              "1 2 3 60 2\nalice1  1000000004\nbobby22 0\n",
-                              "1 2 3 60 2\nalice 1000000004\nbobby22 0\n",
-                              "1 2 3 60 2\nalice12 1000000004\nbobby22 0\n",
-                              "1 2 3 60 2\nalice1 1000000005\nbobby22 0\n",
-                              "1 2 3 60 2\nalice1 11000000004\nbobby22 0\n",
-                              "1 2 3 59 2\nalice1 1000000004\nbobby22 0\n",
-                              "1 2 3 60 1\nalice1 1000000004\n", "1 2 3 60 2\nalice1 1000000004\n",
-                              "1 2 3 60 2\nalice1 10000000000000000000000000004\nbobby22 0\n", ""})
-        EXPECT_FALSE(formats_as(other, t)) << other;
+    for (const std::string& other :
+         {std::string("1 2 3 60 2\nalice1 1000000004\nbobby22 0"),      // no last line end
+          std::string("1 2 3 60 2\nalice1 1000000004\nbobby22 0\n\n"),  // one more
+          std::string("1 2 3 60 2\r\nalice1 1000000004\r\nbobby22 0\r\n"),
+          std::string("1 2 3 60 2\nalice1 01000000004\nbobby22 0\n"),
+          std::string("1 2 3 60 2\nalice1 +1000000004\nbobby22 0\n"),
+          std::string("1 2 3 60 2\nalice1 1000000004\nbobby22 -0\n"),
+          std::string("1 2 3 60 2\nalice1 1000000004\nbobby22 00\n"),
+          std::string("1 2 3 60 2\nalice1  1000000004\nbobby22 0\n"),
+          std::string("1 2 3 60 2\nalice 1000000004\nbobby22 0\n"),
+          std::string("1 2 3 60 2\nalice12 1000000004\nbobby22 0\n"),
+          std::string("1 2 3 60 2\nalice1 1000000005\nbobby22 0\n"),
+          std::string("1 2 3 60 2\nalice1 11000000004\nbobby22 0\n"),
+          std::string("1 2 3 59 2\nalice1 1000000004\nbobby22 0\n"),
+          std::string("1 2 3 60 1\nalice1 1000000004\n"),
+          std::string("1 2 3 60 2\nalice1 1000000004\n"),
+          std::string("1 2 3 60 2\nalice1 10000000000000000000000000004\nbobby22 0\n"),
+          // A line longer than any the format writes, cut anywhere.
+          "1 2 3 60 2\n" + std::string(100, 'a') + " 1000000004\nbobby22 0\n",
+          std::string("1 2 3\n60 2\nalice1 1000000004\nbobby22 0\n"), std::string()})
+        cases.push_back({t, other, false});
+    return cases;
+}
+
+TEST(train_state_format, formats_as_knows_the_bytes_format_gives) {
+    ASSERT_EQ(format_train_state({{1, 2, 3, 60}, {{"alice1", 1000000004}, {"bobby22", 0}}}),
+              "1 2 3 60 2\nalice1 1000000004\nbobby22 0\n");
+    for (const format_case& c : format_cases())
+        EXPECT_EQ(formats_as(c.text, c.t), c.formats) << c.text;
+}
+
+TEST(train_state_format, a_text_taken_in_pieces_of_any_size_is_matched_as_the_whole_text_is) {
+    for (const format_case& c : format_cases()) {
+        for (std::size_t size = 1; size <= c.text.size() + 1; ++size) {
+            train_text_match match(c.t);
+            bool taken = true;
+            for (std::size_t at = 0; taken && at < c.text.size(); at += size)
+                taken = match.take(std::string_view(c.text).substr(at, size));
+            EXPECT_EQ(taken && match.whole(), c.formats) << c.text << " in pieces of " << size;
+        }
+    }
 }
 
 TEST(pnr_format, is_one_number_without_line_end) {

@@ -210,8 +210,9 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
     while (auto a = accounts.next()) {
         if (stopped && stopped()) return failed(interrupted);
         for (const passenger& p : a->bookings) derived.booking(a->user, p);
-        if (const auto written = out.write(data_dir_layout::account_below(a->user),
-                                           format_account({a->verifier, a->bookings, {}}));
+        if (const auto written =
+                out.write(data_dir_layout::account_below(a->user),
+                          format_account({std::move(a->verifier), std::move(a->bookings), {}}));
             !written)
             return failed(layout_.account_path(a->user) + " could not be written" +
                           because(written));

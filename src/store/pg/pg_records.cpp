@@ -1,9 +1,9 @@
 #include "store/pg/pg_records.hpp"
 
 #include <array>
-#include <charconv>
 
 #include "store/booked_numbers.hpp"
+#include "store/number_text.hpp"
 #include "store/pg/booking_row.hpp"
 #include "store/pg/catalogue_sql.hpp"
 #include "store/rule_book.hpp"
@@ -165,20 +165,14 @@ void put_text(std::string& out, std::string_view field) {
     }
 }
 
-void put_number(std::string& out, long long n) {
-    std::array<char, 24> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-    out.append(digits.data(), end);
-}
-
 void put_booking(std::string& out, std::string_view user, const passenger& p) {
-    put_number(out, p.PNR);
+    append_number(out, p.PNR);
     out += '\t';
     put_text(out, user);
     for (const int n : {number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
                         number_of(p.cmpt), p.seatno}) {
         out += '\t';
-        put_number(out, n);
+        append_number(out, n);
     }
     out += '\t';
     put_text(out, std::string_view(&p.status, 1));

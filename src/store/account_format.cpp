@@ -1,26 +1,31 @@
 #include "store/account_format.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
 #include "store/booked_numbers.hpp"
 #include "store/desk_line_reader.hpp"
 #include "store/field_reader.hpp"
-#include "store/number_text.hpp"
 
 namespace railway {
 
 void append_booking_line(std::string& text, const passenger& p) {
-    text += '\n';
-    append_number(text, p.PNR);
+    // Room for the longest line: a 64-bit PNR, five ints, their spaces and the status.
+    std::array<char, 96> line;
+    char* at = line.data();
+    char* const end = line.data() + line.size();
+    *at++ = '\n';
+    at = std::to_chars(at, end, p.PNR).ptr;
     for (const int n : {number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
                         number_of(p.cmpt), p.seatno}) {
-        text += ' ';
-        append_number(text, n);
+        *at++ = ' ';
+        at = std::to_chars(at, end, n).ptr;
     }
-    text += ' ';
-    text += p.status;
+    *at++ = ' ';
+    *at++ = p.status;
+    text.append(line.data(), at);
 }
 
 std::string booking_line(const passenger& p) {

@@ -1,8 +1,8 @@
 #include "store/account_format.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "store/booked_numbers.hpp"
@@ -11,12 +11,27 @@
 
 namespace railway {
 
+void append_booking_line(std::string& text, const passenger& p) {
+    // Room for the longest line: a 64-bit PNR, five ints, their spaces and the status.
+    std::array<char, 96> line;
+    char* at = line.data();
+    char* const end = line.data() + line.size();
+    *at++ = '\n';
+    at = std::to_chars(at, end, p.PNR).ptr;
+    for (const int n : {number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
+                        number_of(p.cmpt), p.seatno}) {
+        *at++ = ' ';
+        at = std::to_chars(at, end, n).ptr;
+    }
+    *at++ = ' ';
+    *at++ = p.status;
+    text.append(line.data(), at);
+}
+
 std::string booking_line(const passenger& p) {
-    char line[96];
-    const int n = std::snprintf(line, sizeof line, "\n%lld %d %d %d %d %d %c", p.PNR,
-                                number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
-                                number_of(p.cmpt), p.seatno, p.status);
-    return std::string(line, static_cast<std::size_t>(n));
+    std::string line;
+    append_booking_line(line, p);
+    return line;
 }
 
 namespace {
@@ -220,7 +235,7 @@ std::string format_account(const account& a) {
     auto kept = a.unreadable.begin();
     for (std::size_t i = 0; i <= a.bookings.size(); ++i) {
         for (; kept != a.unreadable.end() && kept->after <= i; ++kept) text += kept->text;
-        if (i < a.bookings.size()) text += booking_line(a.bookings[i]);
+        if (i < a.bookings.size()) append_booking_line(text, a.bookings[i]);
     }
     for (; kept != a.unreadable.end(); ++kept) text += kept->text;
     return text;

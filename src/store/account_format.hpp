@@ -32,6 +32,8 @@ struct account {
 
 // "\n%lld %d %d %d %d %d %c": PNR, train number, origin, destination, compartment, seat, status.
 [[nodiscard]] std::string booking_line(const passenger& p);
+// The same line put at the end of text.
+void append_booking_line(std::string& text, const passenger& p);
 [[nodiscard]] account parse_account(std::string_view text);
 // Drops the i-th booking; every unreadable line stays where it stood among the others.
 void erase_booking(account& a, std::size_t i);

@@ -37,15 +37,27 @@ io_result<void> write_all(file_system& fs, int fd, std::string_view bytes) {
 
 enum class flush { now, later };
 
-// The mode, every byte and (unless it is left for later) the flush of a file just opened for
-// writing, then its close: the first of them that fails.
+// The mode (unless it is known to be private already), every byte and (unless it is left for
+// later) the flush of a file just opened for writing, then its close: the first of them that
+// fails.
 io_result<void> fill(file_system& fs, unique_file& f, std::string_view content,
-                     flush when = flush::now) {
-    io_result<void> done = fs.fchmod(f.get(), private_file_mode);
+                     flush when = flush::now, made_mode made = made_mode::unknown) {
+    io_result<void> done = made == made_mode::private_already
+                               ? io_result<void>{}
+                               : fs.fchmod(f.get(), private_file_mode);
     if (done) done = write_all(fs, f.get(), content);
     if (done && when == flush::now) done = fs.fsync(f.get());
     const io_result<void> closed = f.reset();
     return done ? closed : done;
+}
+
+// Whether the file just made came out as private as it was asked to be.
+io_result<void> learn_made_mode(file_system& fs, int fd, made_mode& made) {
+    if (made != made_mode::unknown) return {};
+    const auto info = fs.fstat(fd);
+    if (!info) return info.failure();
+    made = info->mode == private_file_mode ? made_mode::private_already : made_mode::narrowed;
+    return {};
 }
 
 // A new file under the name, never an old one opened again: a temporary name left by a stop
@@ -298,10 +310,11 @@ io_result<void> write_new_file(file_system& fs, const held_dir& at, std::string_
 }
 
 io_result<void> write_unflushed_file(file_system& fs, const held_dir& at, std::string_view below,
-                                     std::string_view content) {
+                                     std::string_view content, made_mode& made) {
     unique_file f(fs, fs.open(at, below, O_WRONLY | O_CREAT | O_EXCL, private_file_mode));
     if (!f.valid()) return f.failure();
-    const io_result<void> written = fill(fs, f, content, flush::later);
+    io_result<void> written = learn_made_mode(fs, f.get(), made);
+    if (written) written = fill(fs, f, content, flush::later, made);
     if (!written) (void)fs.remove(at, below);
     return written;
 }

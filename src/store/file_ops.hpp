@@ -134,11 +134,16 @@ struct [[nodiscard]] replace_result {
 [[nodiscard]] io_result<void> write_new_file(file_system& fs, const held_dir& at,
                                              std::string_view below, std::string_view content);
 
-// The same, not flushed: for many files that one flush makes durable together
-// (file_system::sync_all). A file made but not written whole is removed again.
+// What the files made in one directory come out as: looked at in the first one, then known, as
+// whatever narrows them (the umask, the directory's default ACL) is the same for every later one.
+enum class made_mode { unknown, private_already, narrowed };
+
+// The same, not flushed: for many files in one directory that one flush makes durable together
+// (file_system::sync_all). The mode is set only while made says the files may come out other
+// than private. A file made but not written whole is removed again.
 [[nodiscard]] io_result<void> write_unflushed_file(file_system& fs, const held_dir& at,
-                                                   std::string_view below,
-                                                   std::string_view content);
+                                                   std::string_view below, std::string_view content,
+                                                   made_mode& made);
 
 // fsync of the directory itself: what makes the names in it durable.
 [[nodiscard]] io_result<void> sync_directory(file_system& fs, const held_dir& at,

@@ -97,7 +97,8 @@ namespace {
 
 // What was written under the partial name in the held parent, taken away again unless it was
 // published: files first, then the directories, innermost first. Paths are beneath the
-// partial directory; "" is that directory itself.
+// partial directory; "" is that directory itself. Each directory made is held open, and its
+// files are made beneath that descriptor: no name on the way is looked up again per file.
 class staging {
   public:
     staging(file_system& fs, const held_dir& parent, std::string name)
@@ -107,21 +108,32 @@ class staging {
     ~staging() {
         if (published_) return;
         for (auto f = files_.rbegin(); f != files_.rend(); ++f) (void)fs_.remove(parent_, *f);
-        for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d) (void)fs_.remove_dir(parent_, *d);
+        for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d)
+            (void)fs_.remove_dir(parent_, d->in_parent);
     }
 
     [[nodiscard]] const std::string& name() const { return name_; }
     // Not flushed: the flush of everything at the end makes the names durable too.
     [[nodiscard]] io_result<void> make_dir(std::string_view below) {
         std::string path = in_parent(below);
-        const io_result<void> made = fs_.mkdir(parent_, path);
-        if (made) dirs_.push_back(std::move(path));
-        return made;
+        if (const io_result<void> made = fs_.mkdir(parent_, path); !made) return made;
+        // Not followed if something put a link there meanwhile.
+        unique_file held(fs_, fs_.open(parent_, path, O_RDONLY | O_DIRECTORY, 0));
+        const io_result<void> opened =
+            held.valid() ? io_result<void>{} : io_result<void>{held.failure()};
+        const held_dir at{held.get(), path_of(path)};
+        dirs_.push_back({std::string(below), std::move(path), std::move(held), at, {}});
+        return opened;
     }
     [[nodiscard]] io_result<void> write(std::string_view below, std::string_view content) {
-        std::string path = in_parent(below);
-        const io_result<void> written = write_unflushed_file(fs_, parent_, path, content);
-        if (written) files_.push_back(std::move(path));
+        const std::size_t slash = below.find_last_of('/');
+        const std::string_view dir = slash == std::string_view::npos ? "" : below.substr(0, slash);
+        const std::string_view file = below.substr(slash == std::string_view::npos ? 0 : slash + 1);
+        made_dir* d = held(dir);
+        if (!d) return io_error(ENOENT);
+        const io_result<void> written =
+            write_unflushed_file(fs_, d->at, file, content, d->files_made);
+        if (written) files_.push_back(in_parent(below));
         return written;
     }
     // Everything written made durable with one flush of the file system that holds it.
@@ -129,15 +141,34 @@ class staging {
     void published() { published_ = true; }
 
   private:
+    struct made_dir {
+        std::string below;
+        std::string in_parent;
+        unique_file file;
+        held_dir at;
+        made_mode files_made = made_mode::unknown;
+    };
+
     [[nodiscard]] std::string in_parent(std::string_view below) const {
         return below.empty() ? name_ : name_ + '/' + std::string(below);
+    }
+    [[nodiscard]] std::string path_of(std::string_view in_parent) const {
+        std::string path = parent_.path;
+        if (!path.ends_with('/')) path += '/';
+        path += in_parent;
+        return path;
+    }
+    [[nodiscard]] made_dir* held(std::string_view below) {
+        for (made_dir& d : dirs_)
+            if (d.below == below && d.file.valid()) return &d;
+        return nullptr;
     }
 
     file_system& fs_;
     const held_dir& parent_;
     std::string name_;
     std::vector<std::string> files_;
-    std::vector<std::string> dirs_;
+    std::vector<made_dir> dirs_;
     bool published_ = false;
 };
 
@@ -179,8 +210,9 @@ copy_result text_store::write_records(record_source& accounts, long long next_pn
     while (auto a = accounts.next()) {
         if (stopped && stopped()) return failed(interrupted);
         for (const passenger& p : a->bookings) derived.booking(a->user, p);
-        if (const auto written = out.write(data_dir_layout::account_below(a->user),
-                                           format_account({a->verifier, a->bookings, {}}));
+        if (const auto written =
+                out.write(data_dir_layout::account_below(a->user),
+                          format_account({std::move(a->verifier), std::move(a->bookings), {}}));
             !written)
             return failed(layout_.account_path(a->user) + " could not be written" +
                           because(written));

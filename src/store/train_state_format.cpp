@@ -3,21 +3,14 @@
 #include <cstdint>
 
 #include "store/field_reader.hpp"
+#include "store/number_text.hpp"
 #include "store/passenger.hpp"
 #include "store/train_state.hpp"
 #include "store/user_name.hpp"
 
 namespace railway {
 
-namespace {
-
-void append_number(std::string& text, long long n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    text.append(digits, end);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string format_train_state(const train_state& t) {
     std::string text;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "store/text_store.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/hostile_names.hpp"
 #include "support/mem_file_system.hpp"
 #include "support/stored_booking.hpp"
+#include "support/temp_dir.hpp"
 
 namespace railway::testing {
 namespace {
@@ -76,9 +80,13 @@ TEST(copy_records, a_write_that_fails_at_any_call_leaves_nothing) {
     };
     const std::vector<fault> faults = {
         {fs_call::mkdir, std::string(data_dir_name) + ".partial-" + std::to_string(::getpid())},
+        {fs_call::open, std::string(data_dir_name) + ".partial-" + std::to_string(::getpid())},
         {fs_call::write, account_file_name("bobby22")},
         {fs_call::open, account_file_name("alice1")},
+        {fs_call::fstat, account_file_name("alice1")},
         {fs_call::mkdir, std::string(trains_dir_name)},
+        {fs_call::open, std::string(trains_dir_name)},
+        {fs_call::fstat, std::string(pnr_file_name)},
         {fs_call::write, train_file_name(11)},
         {fs_call::write, std::string(pnr_file_name)},
         {fs_call::sync_all, ""},
@@ -99,6 +107,28 @@ TEST(copy_records, a_write_that_fails_at_any_call_leaves_nothing) {
         const auto names = names_in(disk, "/w");
         ASSERT_TRUE(names.ok());
         EXPECT_EQ(*names, std::vector<std::string>{"keep"}) << "no directory left either";
+    }
+}
+
+TEST(copy_records, every_file_written_is_the_owners_alone_whatever_the_umask) {
+    namespace fs = std::filesystem;
+    for (const unsigned mask : {022u, 0u, 0277u, 0477u}) {
+        const std::string context = "umask " + std::to_string(mask);
+        const temp_dir dir;
+        posix_file_system disk;
+        {
+            const scoped_umask umask(mask);
+            text_store out(disk, dir.data_root());
+            const copy_result written = out.write_records(sample(), {}, {});
+            ASSERT_TRUE(written.ok) << context << ": " << written.refusal;
+        }
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir.data_root())) {
+            EXPECT_EQ(mode_of(e.path()), e.is_directory() ? 0700u : 0600u)
+                << context << ": " << e.path();
+            files += e.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, 2 + 13) << context;
     }
 }
 

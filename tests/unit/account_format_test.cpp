@@ -17,6 +17,12 @@ TEST(account_format, booking_line_is_the_stored_record) {
     EXPECT_EQ(booking_line(first), "\n1000000000 12684 3 29 3 1 c");
     EXPECT_EQ(booking_line(waiting), "\n1000000001 12674 2 9 4 0 w");
     EXPECT_EQ(booking_line(stored_booking(-5, -1, -2, {-3, -4}, 'x', -6)), "\n-5 -1 -3 -4 -2 -6 x");
+    EXPECT_EQ(booking_line(stored_booking(pnr_exhausted, 12684, 1, {1, 2}, 'c', 60)),
+              "\n9223372036854775807 12684 1 2 1 60 c");
+    std::string text = "$tok";
+    append_booking_line(text, first);
+    append_booking_line(text, waiting);
+    EXPECT_EQ(text, "$tok" + booking_line(first) + booking_line(waiting));
 }
 
 struct read_case {

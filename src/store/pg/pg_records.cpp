@@ -1,9 +1,10 @@
 #include "store/pg/pg_records.hpp"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "store/booked_numbers.hpp"
+#include "store/number_text.hpp"
 #include "store/pg/booking_row.hpp"
 #include "store/pg/catalogue_sql.hpp"
 #include "store/rule_book.hpp"
@@ -20,8 +21,12 @@ constexpr std::string_view declare_accounts =
 constexpr std::string_view declare_bookings =
     "DECLARE bookings_in_order NO SCROLL CURSOR FOR SELECT user_name, pnr, train_no, origin,"
     " destination, cmpt, seat, status FROM bookings ORDER BY user_name, pnr";
-// Rows a FETCH takes at a time, and accounts read ahead of the taker at the most.
-constexpr std::string_view fetch_size = "20000";
+// Rows a FETCH takes at a time, and accounts handed over at a time: few at first, so that the
+// taker starts soon, then more, so that the threads meet seldom. Accounts read ahead of the
+// taker at the most.
+constexpr int first_fetch = 1000;
+constexpr int most_fetched = 20000;
+constexpr std::size_t first_batch = 64;
 constexpr std::size_t batch_size = 512;
 constexpr std::size_t batches_ahead = 8;
 
@@ -32,9 +37,7 @@ std::string unreadable(const rows& r) {
 }  // namespace
 
 std::unique_ptr<record_cursor> record_cursor::open(connection& c, std::string& why) {
-    const rows head =
-        c.exec(with_catalogue("SELECT {next_pnr}, (SELECT count(*) FROM accounts),"
-                              " (SELECT count(*) FROM bookings)"));
+    const rows head = c.exec(with_catalogue("SELECT {next_pnr}, (SELECT count(*) FROM accounts)"));
     if (!head.ok()) {
         why = unreadable(head);
         return nullptr;
@@ -53,8 +56,7 @@ std::unique_ptr<record_cursor> record_cursor::open(connection& c, std::string& w
 record_cursor::record_cursor(connection& c, const rows& head)
     : c_(c),
       next_pnr_(head.integer(0, 0).value_or(first_pnr)),
-      total_(static_cast<int>(head.integer(0, 1).value_or(0))),
-      bookings_(head.integer(0, 2).value_or(0)) {}
+      total_(static_cast<int>(head.integer(0, 1).value_or(0))) {}
 
 record_cursor::~record_cursor() {
     {
@@ -95,31 +97,43 @@ bool record_cursor::put(std::vector<account_record>& batch) {
     return true;
 }
 
-void record_cursor::finish(std::optional<std::string> failure) {
+void record_cursor::finish(std::optional<std::string> failure, long long bookings) {
     {
         const std::lock_guard<std::mutex> hold(m_);
         done_ = true;
+        bookings_ = bookings;
         failure_ = std::move(failure);
     }
     changed_.notify_all();
 }
 
-bool record_cursor::fetch(rows& into, std::string_view cursor) {
-    into = c_.exec("FETCH " + std::string(fetch_size) + " FROM " + std::string(cursor));
+bool record_cursor::fetch(rows& into, std::string_view cursor, int& size) {
+    into = c_.exec("FETCH " + std::to_string(size) + " FROM " + std::string(cursor));
+    size = std::min(size * 2, most_fetched);
     return into.ok();
+}
+
+long long record_cursor::bookings() const {
+    const std::lock_guard<std::mutex> hold(m_);
+    return bookings_;
 }
 
 void record_cursor::read_all() {
     rows accounts;
     rows bookings;
+    int accounts_fetched = first_fetch;
+    int bookings_fetched = first_fetch;
     int b = 0;
+    long long read = 0;
     bool bookings_left = true;
+    std::size_t handed_at = first_batch;
     std::vector<account_record> batch;
     for (;;) {
-        if (!fetch(accounts, "accounts_in_order")) return finish(unreadable(accounts));
+        if (!fetch(accounts, "accounts_in_order", accounts_fetched))
+            return finish(unreadable(accounts), read);
         if (accounts.count() == 0) {
-            if (!batch.empty() && !put(batch)) return finish(std::nullopt);
-            return finish(std::nullopt);
+            if (!batch.empty() && !put(batch)) return finish(std::nullopt, read);
+            return finish(std::nullopt, read);
         }
         for (int i = 0; i < accounts.count(); ++i) {
             account_record a{
@@ -127,16 +141,20 @@ void record_cursor::read_all() {
             // Both lists are in name order, so each account's bookings follow on from the last.
             while (bookings_left) {
                 if (b == bookings.count()) {
-                    if (!fetch(bookings, "bookings_in_order")) return finish(unreadable(bookings));
+                    if (!fetch(bookings, "bookings_in_order", bookings_fetched))
+                        return finish(unreadable(bookings), read);
                     b = 0;
                     bookings_left = bookings.count() > 0;
                     continue;
                 }
                 if (bookings.text(b, 0) != a.user) break;
                 a.bookings.push_back(booking_at(bookings, b++, 1));
+                ++read;
             }
             batch.push_back(std::move(a));
-            if (batch.size() == batch_size && !put(batch)) return finish(std::nullopt);
+            if (batch.size() < handed_at) continue;
+            if (!put(batch)) return finish(std::nullopt, read);
+            handed_at = std::min(handed_at * 2, batch_size);
         }
     }
 }
@@ -165,20 +183,14 @@ void put_text(std::string& out, std::string_view field) {
     }
 }
 
-void put_number(std::string& out, long long n) {
-    std::array<char, 24> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-    out.append(digits.data(), end);
-}
-
 void put_booking(std::string& out, std::string_view user, const passenger& p) {
-    put_number(out, p.PNR);
+    append_number(out, p.PNR);
     out += '\t';
     put_text(out, user);
     for (const int n : {number_of(p.train), number_of(p.frto[0]), number_of(p.frto[1]),
                         number_of(p.cmpt), p.seatno}) {
         out += '\t';
-        put_number(out, n);
+        append_number(out, n);
     }
     out += '\t';
     put_text(out, std::string_view(&p.status, 1));

@@ -21,8 +21,8 @@ namespace railway::pg {
 // until the cursor goes; the caller ends the transaction then.
 class record_cursor final : public record_source {
   public:
-    // The cursors declared, the next PNR and the numbers of accounts and bookings read; nothing,
-    // with why, when a query fails.
+    // The cursors declared, the next PNR and the number of accounts read; nothing, with why,
+    // when a query fails.
     [[nodiscard]] static std::unique_ptr<record_cursor> open(connection& c, std::string& why);
     record_cursor(const record_cursor&) = delete;
     record_cursor& operator=(const record_cursor&) = delete;
@@ -30,8 +30,8 @@ class record_cursor final : public record_source {
     ~record_cursor() override;
 
     [[nodiscard]] long long next_pnr() const { return next_pnr_; }
-    // How many bookings there are in all.
-    [[nodiscard]] long long bookings() const { return bookings_; }
+    // How many bookings were read, once next() has given nothing.
+    [[nodiscard]] long long bookings() const;
     [[nodiscard]] int total() const override { return total_; }
     [[nodiscard]] std::optional<account_record> next() override;
     [[nodiscard]] std::optional<std::string> failure() const override;
@@ -40,15 +40,15 @@ class record_cursor final : public record_source {
     record_cursor(connection& c, const rows& head);
     // The thread's work: every account, merged with its bookings, put in the queue.
     void read_all();
-    [[nodiscard]] bool fetch(rows& into, std::string_view cursor);
+    // The next rows of the cursor, size of them; the next fetch takes more, up to a bound.
+    [[nodiscard]] bool fetch(rows& into, std::string_view cursor, int& size);
     // Hands the batch over; false once the taker has gone.
     [[nodiscard]] bool put(std::vector<account_record>& batch);
-    void finish(std::optional<std::string> failure);
+    void finish(std::optional<std::string> failure, long long bookings);
 
     connection& c_;
     long long next_pnr_;
     int total_;
-    long long bookings_;
     mutable std::mutex m_;
     std::condition_variable changed_;
     // Handed over in batches, so that the two threads meet seldom.
@@ -58,6 +58,7 @@ class record_cursor final : public record_source {
     bool done_ = false;
     bool stop_ = false;
     std::optional<std::string> failure_;
+    long long bookings_ = 0;
     std::thread reader_;
 };
 

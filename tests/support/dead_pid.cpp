@@ -1,8 +1,9 @@
 #include "support/dead_pid.hpp"
 
 #include <sys/wait.h>
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace railway::testing {
 

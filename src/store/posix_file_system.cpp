@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "store/file_system.hpp"
 
@@ -59,13 +60,22 @@ file_info info_of(const struct stat& st) {
     return info;
 }
 
-// The umask may have taken the owner's own bits; what the desk makes is 0700 exactly.
+// The umask may have taken the owner's own bits, the read bit among them, so the directory is
+// reached by a descriptor that needs no rights to it: one of O_PATH takes no fchmod, but its
+// name under /proc does, and names that very directory, whatever is put in its place since.
+// Without /proc, a descriptor opened to read it, which the umask may have made impossible.
 void set_private_mode(const beneath_path& at) {
-    const int fd =
-        ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(at.dir(), at.name(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    (void)::fchmod(fd, private_dir_mode);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const bool set = ::chmod(self.c_str(), private_dir_mode) == 0;
     ::close(fd);
+    if (set) return;
+    const int readable =
+        ::openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (readable < 0) return;
+    (void)::fchmod(readable, private_dir_mode);
+    ::close(readable);
 }
 
 }  // namespace

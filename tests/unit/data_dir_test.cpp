@@ -196,21 +196,28 @@ TEST_F(data_dir_test, an_old_lock_file_is_left_as_it_is) {
     EXPECT_TRUE(fs::is_symlink(data_path() / "desk.lock"));
 }
 
-TEST_F(data_dir_test, everything_is_private_to_the_owner_under_umask_022) {
-    close_store();
-    fs::remove_all(data_path());
-    const scoped_umask umask(022);
-    ASSERT_EQ(restart().outcome, open_outcome::first_run);
-    add_account("alice1");
-    ASSERT_EQ(store->book(first_ac("alice1")).status, op_status::done);
-    EXPECT_EQ(mode_of(data_path()), 0700u);
-    int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(data_path())) {
-        const bool is_dir = fs::is_directory(fs::symlink_status(e.path()));
-        EXPECT_EQ(mode_of(e.path()), is_dir ? 0700u : 0600u) << e.path();
-        files += is_dir ? 0 : 1;
+// Whatever the umask: one that takes the owner's own read bit (0477) would leave a directory
+// that only root could open, had its mode not been set without reading it.
+TEST_F(data_dir_test, everything_is_private_to_the_owner_whatever_the_umask) {
+    for (const unsigned mask : {022u, 0477u}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        close_store();
+        fs::remove_all(data_path());
+        {
+            const scoped_umask umask(mask);
+            ASSERT_EQ(restart().outcome, open_outcome::first_run);
+            add_account("alice1");
+            ASSERT_EQ(store->book(first_ac("alice1")).status, op_status::done);
+        }
+        EXPECT_EQ(mode_of(data_path()), 0700u);
+        int files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(data_path())) {
+            const bool is_dir = fs::is_directory(fs::symlink_status(e.path()));
+            EXPECT_EQ(mode_of(e.path()), is_dir ? 0700u : 0600u) << e.path();
+            files += is_dir ? 0 : 1;
+        }
+        EXPECT_EQ(files, 14);
     }
-    EXPECT_EQ(files, 14);
 }
 
 TEST_F(data_dir_test, an_older_desks_open_directories_are_narrowed_with_one_note_each) {
